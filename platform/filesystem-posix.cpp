@@ -1,0 +1,107 @@
+#include "platform/filesystem.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "platform/dir-posix.h"
+#include "platform/errno-posix.h"
+#include "platform/error.h"
+#include "platform/paths.h"
+#include "platform/unicode.h"
+
+namespace platform {
+
+namespace {
+
+constexpr unsigned kDosReadOnly = 0x1;
+constexpr unsigned kDosHidden = 0x2;
+constexpr unsigned kDosSystem = 0x4;
+
+// The attribute's text begins "0x" and hex digits; whatever follows (newer
+// servers add a binary record) is not ours to read.
+unsigned DosAttributes(const std::string& hostPath) {
+    char buffer[64];
+    ssize_t size = ::getxattr(hostPath.c_str(), "user.DOSATTRIB", buffer, sizeof buffer);
+    if (size < 3 || buffer[0] != '0' || (buffer[1] != 'x' && buffer[1] != 'X')) return 0;
+    unsigned value = 0;
+    for (ssize_t i = 2; i < size && i < 10; ++i) {
+        char c = buffer[i];
+        int digit = c >= '0' && c <= '9' ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                  : -1;
+        if (digit < 0) break;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return value;
+}
+
+std::optional<FileAttributes> AttributesOf(const std::string& hostPath, std::string_view name) {
+    struct stat st;
+    if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
+    unsigned dos = DosAttributes(hostPath);
+    FileAttributes attributes;
+    attributes.directory = S_ISDIR(st.st_mode);
+    attributes.hidden = (!name.empty() && name.front() == '.') || (dos & kDosHidden);
+    attributes.system = dos & kDosSystem;
+    attributes.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || (dos & kDosReadOnly);
+    return attributes;
+}
+
+std::string_view BaseName(const std::string& hostPath) {
+    std::string::size_type slash = hostPath.find_last_of('/');
+    return slash == std::string::npos ? std::string_view(hostPath)
+                                      : std::string_view(hostPath).substr(slash + 1);
+}
+
+}  // namespace
+
+std::optional<FileAttributes> GetAttributes(std::u16string_view path) {
+    std::optional<std::string> host = HostPath(path);
+    if (!host) return std::nullopt;
+    return AttributesOf(*host, BaseName(*host));
+}
+
+std::vector<FolderEntry> ListFolder(std::u16string_view folder) {
+    std::vector<FolderEntry> entries;
+    std::optional<std::string> host = HostPath(folder);
+    if (!host) return entries;
+    DirHandle dir = OpenDir(*host);
+    if (!dir) return entries;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        std::string_view raw = entry->d_name;
+        if (raw == "." || raw == "..") continue;
+        std::optional<std::u16string> name = DecodeUtf8(raw);
+        if (!name || !IsValidWindowsName(*name)) continue;
+        std::optional<FileAttributes> attributes = AttributesOf(*host + "/" + std::string(raw), raw);
+        if (!attributes) continue;
+        entries.push_back({std::move(*name), *attributes});
+    }
+    return entries;
+}
+
+bool DirectoryExists(std::u16string_view path) {
+    std::optional<std::string> host = HostPath(path);
+    struct stat st;
+    return host && ::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateDirectory(std::u16string_view path) {
+    std::optional<std::string> host = HostPath(path);
+    return host && ::mkdir(host->c_str(), 0777) == 0;
+}
+
+void CheckCanEnter(std::u16string_view folder) {
+    std::optional<std::string> host = HostPath(folder);
+    if (!host) throw IoError(kErrorPathNotFound);
+    struct stat st;
+    if (::stat(host->c_str(), &st) != 0) throw IoError(WindowsCodeFromErrno(errno, *host));
+    if (!S_ISDIR(st.st_mode)) throw IoError(kErrorPathNotFound);
+    if (::access(host->c_str(), X_OK) != 0) throw IoError(WindowsCodeFromErrno(errno, *host));
+}
+
+}  // namespace platform

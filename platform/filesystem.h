@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The attributes Windows would show. Hidden: the name starts with "." or the
+// DOS attribute says so. System: only the DOS attribute. Read-only: the mode
+// has no write bit at all (for everyone, root included) or the DOS attribute
+// says so. The DOS attribute is the user.DOSATTRIB extended attribute that
+// Linux file servers keep for Windows clients.
+struct FileAttributes {
+    bool directory = false;
+    bool hidden = false;
+    bool system = false;
+    bool readOnly = false;
+};
+
+struct FolderEntry {
+    std::u16string name;
+    FileAttributes attributes;
+};
+
+// Links are followed. Nothing when the path does not exist.
+std::optional<FileAttributes> GetAttributes(std::u16string_view path);
+
+// Every entry of folder but "." and "..", in the order the file system gives
+// them, taken whole before it returns. A name Windows cannot hold is never
+// listed, nor an entry whose target is gone. Empty when the folder cannot be
+// read.
+std::vector<FolderEntry> ListFolder(std::u16string_view folder);
+
+bool DirectoryExists(std::u16string_view path);
+
+// Makes one folder; false when it cannot be made (its parent is missing, the
+// name is taken, ...).
+bool CreateDirectory(std::u16string_view path);
+
+// Raises the I/O error that changing into folder would give; returns when it
+// could be entered.
+void CheckCanEnter(std::u16string_view folder);
+
+}  // namespace platform

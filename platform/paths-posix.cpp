@@ -1,0 +1,177 @@
+#include "platform/paths.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/dir-posix.h"
+#include "platform/prefix.h"
+#include "platform/unicode.h"
+
+namespace platform {
+
+namespace {
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+bool IsDriveLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+char LowerDrive(char16_t c) { return static_cast<char>(c >= u'A' && c <= u'Z' ? c + 32 : c); }
+
+std::string CurrentFolder() {
+    std::vector<char> buffer(PATH_MAX);
+    return ::getcwd(buffer.data(), buffer.size()) ? std::string(buffer.data()) : std::string();
+}
+
+std::string RealPath(const std::string& path) {
+    std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
+    return real ? std::string(real.get()) : std::string();
+}
+
+bool Holds(const std::string& folder, const std::string& path) {
+    if (folder == "/") return !path.empty() && path.front() == '/';
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              path[folder.size()] == '/');
+}
+
+struct Drive {
+    char letter;
+    std::string target;  // the link's target, links resolved
+};
+
+std::vector<Drive> Drives() {
+    std::vector<Drive> drives;
+    std::string devices = PrefixPath() + "/dosdevices";
+    DirHandle dir = OpenDir(devices);
+    if (!dir) return drives;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        std::string name = entry->d_name;
+        if (name.size() != 2 || name[1] != ':' || name[0] < 'a' || name[0] > 'z') continue;
+        std::string target = RealPath(devices + "/" + name);
+        if (!target.empty()) drives.push_back({name[0], target});
+    }
+    return drives;
+}
+
+// The drive whose folder holds path most deeply.
+const Drive* DeepestDrive(const std::vector<Drive>& drives, const std::string& path) {
+    const Drive* best = nullptr;
+    for (const Drive& drive : drives) {
+        if (Holds(drive.target, path) && (!best || drive.target.size() > best->target.size())) best = &drive;
+    }
+    return best;
+}
+
+// Adds the components of text to parts, taking "." and ".." away; false for
+// a name Windows forbids.
+bool AddComponents(std::u16string_view text, std::vector<std::u16string>& parts) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && IsSeparator(text[i])) ++i;
+        std::size_t start = i;
+        while (i < text.size() && !IsSeparator(text[i])) ++i;
+        std::u16string_view name = text.substr(start, i - start);
+        if (name.empty() || name == u".") continue;
+        if (name == u"..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        if (!IsValidWindowsName(name)) return false;
+        parts.emplace_back(name);
+    }
+    return true;
+}
+
+std::optional<std::string> OnDrive(char letter, const std::vector<std::u16string>& parts) {
+    std::string host = PrefixPath() + "/dosdevices/" + letter + ":";
+    // A letter without a link is a drive that does not exist; nothing may be
+    // made in its place.
+    struct stat link;
+    if (::lstat(host.c_str(), &link) != 0) return std::nullopt;
+    for (const std::u16string& part : parts) {
+        std::optional<std::string> name = EncodeUtf8(part);
+        if (!name) return std::nullopt;
+        host += "/" + *name;
+    }
+    return host;
+}
+
+}  // namespace
+
+bool IsValidWindowsName(std::u16string_view name) {
+    if (name.empty()) return false;
+    for (char16_t c : name) {
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+        if (std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> HostPath(std::u16string_view path) {
+    if (path.empty()) return std::nullopt;
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return std::nullopt;
+
+    std::vector<std::u16string> parts;
+    char letter;
+    std::u16string_view rest;
+    if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == u':') {
+        letter = LowerDrive(path[0]);
+        rest = path.substr(2);
+    } else if (IsSeparator(path[0])) {
+        std::vector<Drive> drives = Drives();
+        const Drive* current = DeepestDrive(drives, CurrentFolder());
+        letter = current ? current->letter : 'z';
+        rest = path.substr(1);
+    } else {
+        std::optional<std::u16string> cwd = WindowsPath(CurrentFolder());
+        if (!cwd) {
+            // The current folder is on no drive: the path stays relative to it.
+            std::vector<std::u16string> relative;
+            if (!AddComponents(path, relative)) return std::nullopt;
+            std::string host = ".";
+            for (const std::u16string& part : relative) {
+                std::optional<std::string> name = EncodeUtf8(part);
+                if (!name) return std::nullopt;
+                host += "/" + *name;
+            }
+            return host;
+        }
+        letter = LowerDrive((*cwd)[0]);
+        AddComponents(std::u16string_view(*cwd).substr(2), parts);
+        rest = path;
+    }
+    if (!AddComponents(rest, parts)) return std::nullopt;
+    return OnDrive(letter, parts);
+}
+
+std::optional<std::u16string> WindowsPath(const std::string& hostPath) {
+    std::string absolute = hostPath;
+    if (absolute.empty() || absolute.front() != '/') absolute = CurrentFolder() + "/" + absolute;
+    std::string real = RealPath(absolute);
+    if (real.empty()) {
+        // A name that does not exist yet, in a folder that does.
+        std::string::size_type slash = absolute.find_last_of('/');
+        std::string folder = RealPath(slash == 0 ? "/" : absolute.substr(0, slash));
+        if (folder.empty()) return std::nullopt;
+        real = (folder == "/" ? "" : folder) + absolute.substr(slash);
+    }
+    std::vector<Drive> drives = Drives();
+    const Drive* drive = DeepestDrive(drives, real);
+    if (!drive) return std::nullopt;
+    std::string tail = real.substr(drive->target == "/" ? 0 : drive->target.size());
+    std::optional<std::u16string> rest = DecodeUtf8(tail);
+    if (!rest) return std::nullopt;
+    std::u16string windows;
+    windows += static_cast<char16_t>(drive->letter - 32);
+    windows += u":\\";
+    std::vector<std::u16string> parts;
+    if (!AddComponents(*rest, parts)) return std::nullopt;
+    for (std::size_t i = 0; i < parts.size(); ++i) windows += (i ? u"\\" : u"") + parts[i];
+    return windows;
+}
+
+}  // namespace platform

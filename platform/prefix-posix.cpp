@@ -1,0 +1,74 @@
+#include "platform/prefix.h"
+
+#include <cerrno>
+#include <csignal>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/unicode.h"
+
+namespace platform {
+
+namespace {
+
+std::string g_prefix;
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void MakeFolders(const std::string& path) {
+    for (std::string::size_type slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+        std::string part = path.substr(0, slash);
+        if (!part.empty()) ::mkdir(part.c_str(), 0777);
+        if (slash == std::string::npos) break;
+    }
+}
+
+}  // namespace
+
+std::string DefaultPrefixPath() {
+    std::vector<char> buffer(16384);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    std::string home = "/";
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir && *found->pw_dir) {
+        home = found->pw_dir;
+    }
+    if (home.back() != '/') home += '/';
+    return home + ".local/share/DodeZededo2018";
+}
+
+void StartUp(const std::string& prefixHostPath) {
+    // A write past a file size limit must fail like a full disk, not end the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    std::string prefix = prefixHostPath;
+    if (prefix.empty() || prefix.front() != '/') {
+        // Later changes of the current folder must not move the prefix.
+        std::vector<char> cwd(4096);
+        if (::getcwd(cwd.data(), cwd.size())) prefix = std::string(cwd.data()) + "/" + prefix;
+    }
+    while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+    MakeFolders(prefix);
+    if (!IsFolder(prefix)) {
+        throw Error(u"No se puede crear la carpeta del prefijo " +
+                    DecodeUtf8(prefix).value_or(u"?"));
+    }
+    ::mkdir((prefix + "/drive_c").c_str(), 0777);
+    ::mkdir((prefix + "/dosdevices").c_str(), 0777);
+    // symlink() never replaces what stands there already, a dangling link included.
+    ::symlink("../drive_c", (prefix + "/dosdevices/c:").c_str());
+    ::symlink("/", (prefix + "/dosdevices/z:").c_str());
+    g_prefix = prefix;
+}
+
+const std::string& PrefixPath() { return g_prefix; }
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+#include "platform/textfile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/errno-posix.h"
+#include "platform/error.h"
+#include "platform/filesystem.h"
+#include "platform/paths.h"
+
+namespace platform {
+
+AppendFile::AppendFile(std::u16string_view path) {
+    std::optional<std::string> host = HostPath(path);
+    if (!host) throw IoError(kErrorPathNotFound);
+    hostPath_ = *host;
+    std::optional<FileAttributes> attributes = GetAttributes(path);
+    if (attributes && (attributes->readOnly || attributes->directory)) throw IoError(kErrorAccessDenied);
+    // O_APPEND without O_TRUNC: a file another process made meanwhile is kept.
+    fd_ = ::open(hostPath_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) throw IoError(WindowsCodeFromErrno(errno, hostPath_));
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        throw IoError(kErrorSharingViolation);
+    }
+}
+
+AppendFile::~AppendFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void AppendFile::Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            throw IoError(WindowsCodeFromErrno(errno, hostPath_));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void AppendFile::Close() {
+    if (fd_ < 0) return;
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw IoError(WindowsCodeFromErrno(errno, hostPath_));
+}
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A text file opened for appending. While it is open this process alone may
+// write it (others may read); a second writer that cannot take the lock at
+// once gets the sharing error. Failures raise the I/O error of their Windows
+// code.
+class AppendFile {
+public:
+    // Opens path for appending, creating it empty when it does not exist. An
+    // existing file is never emptied; a read-only one is refused.
+    explicit AppendFile(std::u16string_view path);
+    ~AppendFile();
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+
+    // All of bytes, or an error; part of them may stand in the file by then.
+    void Write(std::string_view bytes);
+
+    // Closes; raises when closing reports an error. Closing twice is harmless.
+    void Close();
+
+private:
+    int fd_ = -1;
+    std::string hostPath_;
+};
+
+}  // namespace platform
