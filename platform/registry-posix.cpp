@@ -1,0 +1,250 @@
+#include "platform/registry.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "platform/prefix.h"
+#include "platform/reg_file.h"
+#include "platform/unicode.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::u16string_view kSoftware = u"SOFTWARE";
+constexpr std::u16string_view kWow64Node = u"WOW6432Node";
+
+std::string StoreFile() { return PrefixPath() + "/system.reg"; }
+
+// Closes on every way out.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// A missing store is an empty one; one that cannot be read or parsed is nothing.
+std::optional<RegSections> LoadStore() {
+    Fd fd(::open(StoreFile().c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) return RegSections();
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return ParseRegFile(bytes);
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool HasWriteBitAndAccess(const std::string& path, const struct stat& st) {
+    return (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
+}
+
+// Root ignores permission bits, so a store without any write bit is read-only
+// here whoever runs us, as HKEY_LOCAL_MACHINE is to a user without rights.
+bool StoreWritable() {
+    const std::string& prefix = PrefixPath();
+    struct stat st;
+    if (::stat(StoreFile().c_str(), &st) == 0) {
+        return HasWriteBitAndAccess(StoreFile(), st) && ::access(prefix.c_str(), W_OK) == 0;
+    }
+    if (errno != ENOENT || ::stat(prefix.c_str(), &st) != 0) return false;
+    return HasWriteBitAndAccess(prefix, st);
+}
+
+std::vector<std::u16string> SplitPath(std::u16string_view path) {
+    std::vector<std::u16string> parts;
+    if (path.empty()) return parts;
+    for (;;) {
+        std::size_t slash = path.find(u'\\');
+        parts.emplace_back(path.substr(0, slash));
+        if (slash == std::u16string_view::npos) return parts;
+        path.remove_prefix(slash + 1);
+    }
+}
+
+std::u16string JoinPath(const std::vector<std::u16string>& parts) {
+    std::u16string path;
+    for (const auto& part : parts) {
+        if (!path.empty()) path += u'\\';
+        path += part;
+    }
+    return path;
+}
+
+// Whether path is key or lies under it.
+bool IsAtOrUnder(std::u16string_view path, std::u16string_view key) {
+    if (path.size() < key.size() || !EqualsIgnoreCase(path.substr(0, key.size()), key)) return false;
+    return path.size() == key.size() || key.empty() || path[key.size()] == u'\\';
+}
+
+bool KeyExists(const RegSections& sections, std::u16string_view key) {
+    if (key.empty() || EqualsIgnoreCase(key, kSoftware) ||
+        EqualsIgnoreCase(key, std::u16string(kSoftware) + u"\\" + std::u16string(kWow64Node))) {
+        return true;
+    }
+    for (const auto& section : sections) {
+        if (IsAtOrUnder(section.path, key)) return true;
+    }
+    return false;
+}
+
+RegSection* FindSection(RegSections& sections, std::u16string_view key) {
+    for (auto& section : sections) {
+        if (EqualsIgnoreCase(section.path, key)) return &section;
+    }
+    return nullptr;
+}
+
+// A new key's components take the spelling the store already has for them.
+std::u16string SpellNewKey(const RegSections& sections, std::u16string_view key) {
+    std::vector<std::u16string> parts = SplitPath(key);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        bool found = false;
+        for (const auto& section : sections) {
+            std::vector<std::u16string> existing = SplitPath(section.path);
+            if (existing.size() <= i || !EqualsIgnoreCase(existing[i], parts[i])) continue;
+            bool samePrefix = true;
+            for (std::size_t k = 0; k < i && samePrefix; ++k) samePrefix = EqualsIgnoreCase(existing[k], parts[k]);
+            if (samePrefix) {
+                parts[i] = existing[i];
+                found = true;
+                break;
+            }
+        }
+        if (found) continue;
+        if (i == 0 && EqualsIgnoreCase(parts[0], kSoftware)) parts[0] = kSoftware;
+        if (i == 1 && EqualsIgnoreCase(parts[0], kSoftware) && EqualsIgnoreCase(parts[1], kWow64Node)) {
+            parts[1] = kWow64Node;
+        }
+    }
+    return JoinPath(parts);
+}
+
+RegSection& SectionForKey(RegSections& sections, std::u16string_view key) {
+    if (RegSection* section = FindSection(sections, key)) return *section;
+    return sections.emplace_back(RegSection{SpellNewKey(sections, key), {}});
+}
+
+// Applies change to the store as it is on disk under an exclusive lock, and
+// replaces the store in one rename, so that neither a second copy of the
+// program nor a reader ever sees half of a change.
+bool Commit(const std::function<void(RegSections&)>& change) {
+    const std::string& prefix = PrefixPath();
+    Fd folder(::open(prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) return false;
+    int locked;
+    do {
+        locked = ::flock(folder.get(), LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) return false;
+    // Closing the folder lets the lock go.
+
+    if (!StoreWritable()) return false;
+    auto sections = LoadStore();
+    if (!sections) return false;
+    change(*sections);
+    auto bytes = SerializeRegFile(*sections);
+    if (!bytes) return false;
+
+    mode_t mode = 0644;
+    struct stat st;
+    if (::stat(StoreFile().c_str(), &st) == 0) mode = st.st_mode & 07777;
+
+    std::string temp = prefix + "/.system.reg.XXXXXX";
+    int tempFd = ::mkstemp(temp.data());
+    if (tempFd < 0) return false;
+    bool ok = WriteAll(tempFd, *bytes) && ::fsync(tempFd) == 0 && ::fchmod(tempFd, mode) == 0;
+    ok = ::close(tempFd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), StoreFile().c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The change is in place now; a folder that will not flush cannot undo it.
+    ::fsync(folder.get());
+    return true;
+}
+
+}  // namespace
+
+std::optional<RegValue> RegKey::QueryValue(std::u16string_view name) const {
+    auto sections = LoadStore();
+    if (!sections) return std::nullopt;
+    RegSection* section = FindSection(*sections, storedPath_);
+    if (!section) return std::nullopt;
+    for (const auto& entry : section->values) {
+        if (EqualsIgnoreCase(entry.name, name)) return entry.value;
+    }
+    return std::nullopt;
+}
+
+bool RegKey::SetValue(std::u16string_view name, const RegValue& value) const {
+    if ((access_ & KEY_SET_VALUE) == 0) return false;
+    return Commit([&](RegSections& sections) {
+        RegSection& section = SectionForKey(sections, storedPath_);
+        for (auto& entry : section.values) {
+            if (EqualsIgnoreCase(entry.name, name)) {
+                entry.value = value;
+                return;
+            }
+        }
+        section.values.push_back({std::u16string(name), value});
+    });
+}
+
+std::optional<RegKey> OpenLocalMachineKey(std::u16string_view path, std::uint32_t access, bool create) {
+    std::vector<std::u16string> parts = SplitPath(path);
+    for (const auto& part : parts) {
+        if (part.empty()) return std::nullopt;
+    }
+    if ((access & KEY_WOW64_64KEY) == 0 && !parts.empty() && EqualsIgnoreCase(parts[0], kSoftware)) {
+        parts.insert(parts.begin() + 1, std::u16string(kWow64Node));
+    }
+    std::u16string stored = JoinPath(parts);
+
+    auto sections = LoadStore();
+    if (!sections) return std::nullopt;
+    bool needsWrite = (access & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) != 0;
+    if (needsWrite && !StoreWritable()) return std::nullopt;
+    if (!KeyExists(*sections, stored)) {
+        if (!create || !StoreWritable()) return std::nullopt;
+        if (!Commit([&](RegSections& latest) {
+                if (!KeyExists(latest, stored)) SectionForKey(latest, stored);
+            })) {
+            return std::nullopt;
+        }
+    }
+    return RegKey(std::move(stored), access);
+}
+
+}  // namespace platform
