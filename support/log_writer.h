@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+namespace support {
+
+// Where a line goes when its log file took the open but not the write.
+inline constexpr char16_t kArchivoFatal[] = u"c:\\fatalerr.txt";
+
+// Appends line and CR LF to fileName in the ANSI code page, making the file
+// and its missing folders. True when the line reached fileName; false when the
+// write failed and the line went to the emergency file instead (whether it got
+// there or not). Raises when a folder of the path cannot be entered, or when
+// the file can be neither appended to nor created.
+bool EscribeLinea(const std::u16string& fileName, const std::u16string& line);
+
+// Writes line to the day's file: prefix + YYMMDD + ".txt", by the local date now.
+bool EscribeLog(const std::u16string& prefix, const std::u16string& line);
+
+// The decimal text of n cut to its last width characters, then padded on the
+// left with "0" to width.
+std::u16string DigitosCeros(int n, int width);
+
+// Makes every missing folder of path, taken apart at backslashes; true when
+// the whole path was walked. An empty piece cannot be made, so a path that
+// starts with a backslash, or holds two in a row, gives false there. Raises
+// when a folder that exists or was just made cannot be entered. The process's
+// current folder is left as it was.
+bool CreaRuta(const std::u16string& path);
+
+}  // namespace support

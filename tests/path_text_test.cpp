@@ -1,0 +1,24 @@
+#include <gtest/gtest.h>
+
+#include "platform/unicode.h"
+#include "support/path_text.h"
+
+TEST(FolderOfPath, CutsAtTheLastBackslashOrColon) {
+    struct Case {
+        std::u16string path, folder;
+    } cases[] = {
+        {u"C:\\x\\a.xml", u"C:\\x"},
+        {u"C:\\a.xml", u"C:\\"},
+        {u"C:a.xml", u"C:"},
+        {u"\\a.xml", u"\\"},
+        {u"C:\\x\\\\a.xml", u"C:\\x\\\\"},
+        {u"C:\\x\\", u"C:\\x"},
+        {u"c:\\fatalerr.txt", u"c:\\"},
+        {u"a.xml", u""},
+        {u"", u""},
+        {u"x/y/a.xml", u""},  // "/" is not ours to split at
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(support::FolderOfPath(c.path), c.folder) << platform::ToUtf8Lossy(c.path);
+    }
+}
