@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <string>
+
+namespace app {
+
+// The visible log and the daily file behind it. The window shows the lines;
+// the batch companion prints them.
+class ActivityLog {
+public:
+    static constexpr std::size_t kMaxLines = 2000;
+
+    // Told of every line as it is shown, before it goes to the file;
+    // oldestDropped says the first line went to keep the bound.
+    using Observer = std::function<void(const std::u16string& line, bool oldestDropped)>;
+
+    void SetObserver(Observer observer) { observer_ = std::move(observer); }
+
+    // Shows astr at the end of the list (the oldest line goes past the bound,
+    // the last one is selected), then appends it to the day's file in the log
+    // folder of the settings. Errors of the file or the settings go on to the
+    // caller; the line is shown by then.
+    void log1(const std::u16string& astr);
+
+    const std::deque<std::u16string>& Lines() const { return lines_; }
+
+    // The selected line's index, -1 while the list is empty.
+    int Selected() const { return static_cast<int>(lines_.size()) - 1; }
+
+private:
+    std::deque<std::u16string> lines_;
+    Observer observer_;
+};
+
+}  // namespace app

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/activity_log.h"
+#include "platform/error.h"
+#include "support/registry_store.h"
+#include "tests/temp_prefix.h"
+
+namespace fs = std::filesystem;
+
+class ActivityLogTest : public PrefixTest {
+protected:
+    void SetUp() override {
+        PrefixTest::SetUp();
+        platform::SetClock(&clock_);
+        clock_.Set(2018, 3, 5, 10, 0, 0);
+    }
+    std::string DefaultFolder() const { return DriveC() + "/inetpub/wwwroot/rudodoro/bitacora"; }
+
+    app::ActivityLog log_;
+};
+
+TEST_F(ActivityLogTest, TheFirstLineWritesTheDefaultFolderAndMakesIt) {
+    std::vector<std::u16string> observed;
+    log_.SetObserver([&](const std::u16string& line, bool) { observed.push_back(line); });
+    log_.log1(u"primera");
+    EXPECT_EQ(log_.Lines(), std::deque<std::u16string>{u"primera"});
+    EXPECT_EQ(log_.Selected(), 0);
+    EXPECT_EQ(observed, std::vector<std::u16string>{u"primera"});
+    EXPECT_EQ(ReadFile(DefaultFolder() + "/ZeriDiradu180305.txt"), "primera\r\n");
+    EXPECT_NE(ReadFile(StorePath()).find("\"DirBitacora\"=\"C:\\\\inetpub\\\\wwwroot\\\\rudodoro\\\\bitacora\\\\\""),
+              std::string::npos);
+}
+
+TEST_F(ActivityLogTest, TheListKeepsTheLast2000LinesAndTheFileAll) {
+    int dropped = 0;
+    log_.SetObserver([&](const std::u16string&, bool oldestDropped) { dropped += oldestDropped; });
+    for (int n = 1; n <= 2001; ++n) {
+        std::string text = std::to_string(n);
+        log_.log1(std::u16string(text.begin(), text.end()));
+    }
+    ASSERT_EQ(log_.Lines().size(), 2000u);
+    EXPECT_EQ(log_.Lines().front(), u"2");
+    EXPECT_EQ(log_.Lines().back(), u"2001");
+    EXPECT_EQ(log_.Selected(), 1999);
+    EXPECT_EQ(dropped, 1);
+    std::istringstream file(ReadFile(DefaultFolder() + "/ZeriDiradu180305.txt"));
+    int count = 0;
+    for (std::string line; std::getline(file, line);) EXPECT_EQ(line, std::to_string(++count) + "\r");
+    EXPECT_EQ(count, 2001);
+}
+
+TEST_F(ActivityLogTest, LinesEitherSideOfMidnightGoToTwoFiles) {
+    clock_.Set(2018, 3, 5, 23, 59, 59);
+    log_.log1(u"antes");
+    clock_.Set(2018, 3, 6, 0, 0, 0);
+    log_.log1(u"despues");
+    EXPECT_EQ(ReadFile(DefaultFolder() + "/ZeriDiradu180305.txt"), "antes\r\n");
+    EXPECT_EQ(ReadFile(DefaultFolder() + "/ZeriDiradu180306.txt"), "despues\r\n");
+}
+
+TEST_F(ActivityLogTest, TheConfiguredFolderIsReadAtEveryLine) {
+    MapDrive('d', Root() + "/d");
+    log_.log1(u"uno");
+    support::EscribeRegStr(u"tulvo", u"DirBitacora", u"D:\\logs");
+    log_.log1(u"dos");
+    EXPECT_EQ(ReadFile(DefaultFolder() + "/ZeriDiradu180305.txt"), "uno\r\n");
+    EXPECT_EQ(ReadFile(Root() + "/d/logs/ZeriDiradu180305.txt"), "dos\r\n");
+}
+
+TEST_F(ActivityLogTest, ALogFolderThatCannotBeMadeRaisesAfterTheLineIsShown) {
+    WriteFile(DriveC() + "/ocupado", "x");
+    for (const std::u16string folder : {u"Q:\\logs", u"C:\\ocupado\\logs"}) {
+        support::EscribeRegStr(u"tulvo", u"DirBitacora", folder);
+        EXPECT_THROW(log_.log1(u"perdida"), platform::Error);
+        EXPECT_EQ(log_.Lines().back(), u"perdida");
+    }
+    EXPECT_FALSE(Exists(DriveC() + "/ocupado/logs"));
+    EXPECT_FALSE(Exists(DriveC() + "/fatalerr.txt"));
+}
