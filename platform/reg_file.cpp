@@ -99,18 +99,6 @@ std::optional<std::vector<std::uint8_t>> ParseHexList(std::u16string_view list) 
     }
 }
 
-std::vector<std::uint8_t> Utf16Bytes(std::u16string_view text) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(2 * text.size() + 2);
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    bytes.push_back(0);
-    bytes.push_back(0);
-    return bytes;
-}
-
 bool HasLineBreak(std::u16string_view s) { return s.find_first_of(u"\r\n") != std::u16string_view::npos; }
 
 // The path must come back from a section line as it went in.
@@ -139,7 +127,7 @@ std::optional<RegValue> ParseData(std::u16string_view data, const std::vector<st
         std::size_t pos = 0;
         auto text = ParseQuoted(data, pos);
         if (!text || pos != data.size()) return std::nullopt;
-        return RegValue{REG_SZ, Utf16Bytes(*text)};
+        return RegString(*text);
     }
     if (data.starts_with(u"dword:")) {
         auto number = ParseHex(data.substr(6), 8);
@@ -243,6 +231,18 @@ void AppendData(std::u16string& out, const RegValue& value) {
 }
 
 }  // namespace
+
+RegValue RegString(std::u16string_view text) {
+    RegValue value{REG_SZ, {}};
+    value.data.reserve(2 * text.size() + 2);
+    for (char16_t c : text) {
+        value.data.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        value.data.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    value.data.push_back(0);
+    value.data.push_back(0);
+    return value;
+}
 
 std::optional<RegSections> ParseRegFile(std::string_view bytes) {
     auto text = DecodeText(bytes);

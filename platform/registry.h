@@ -30,6 +30,9 @@ struct RegValue {
     bool operator==(const RegValue&) const = default;
 };
 
+// A REG_SZ value: the UTF-16LE text followed by one zero character.
+RegValue RegString(std::u16string_view text);
+
 // An open key of HKEY_LOCAL_MACHINE in one view. Every call reads the store
 // anew, so it sees what another copy of the program wrote meanwhile.
 class RegKey {

@@ -23,18 +23,6 @@ std::uint32_t ReadAccess(int mode) {
     return platform::KEY_ALL_ACCESS;
 }
 
-std::vector<std::uint8_t> StringData(const std::u16string& text) {
-    std::vector<std::uint8_t> data;
-    data.reserve(2 * text.size() + 2);
-    for (char16_t c : text) {
-        data.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        data.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    data.push_back(0);
-    data.push_back(0);
-    return data;
-}
-
 // Up to the first zero character; an odd last byte is no character.
 std::u16string StringText(const std::vector<std::uint8_t>& data) {
     std::u16string text;
@@ -50,7 +38,7 @@ bool WriteString(const std::u16string& appKey, const std::u16string& valueName, 
                  std::uint32_t access) {
     auto key = platform::OpenLocalMachineKey(kKeyBase + appKey, access, true);
     if (!key) return false;
-    if (!key->SetValue(valueName, {platform::REG_SZ, StringData(text)})) {
+    if (!key->SetValue(valueName, platform::RegString(text))) {
         throw platform::Error(u"Failed to set data for '" + valueName + u"'");
     }
     return true;
