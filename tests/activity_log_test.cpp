@@ -80,3 +80,18 @@ TEST_F(ActivityLogTest, ALogFolderThatCannotBeMadeRaisesAfterTheLineIsShown) {
     EXPECT_FALSE(Exists(DriveC() + "/ocupado/logs"));
     EXPECT_FALSE(Exists(DriveC() + "/fatalerr.txt"));
 }
+
+TEST_F(ActivityLogTest, ALogFolderSettingOfAnotherTypeRaises) {
+    WriteFile(StorePath(),
+              "Windows Registry Editor Version 5.00\r\n\r\n"
+              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmor\\tulvo]\r\n"
+              "\"DirBitacora\"=dword:00000001\r\n");
+    try {
+        log_.log1(u"sin carpeta");
+        ADD_FAILURE() << "no error";
+    } catch (const platform::Error& e) {
+        EXPECT_STREQ(e.what(), "Invalid data type for 'DirBitacora'");
+    }
+    EXPECT_EQ(log_.Lines().back(), u"sin carpeta");
+    EXPECT_FALSE(Exists(DefaultFolder()));
+}

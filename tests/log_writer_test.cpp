@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/error.h"
+#include "platform/textfile.h"
 #include "platform/unicode.h"
 #include "support/log_writer.h"
 #include "tests/temp_prefix.h"
@@ -85,6 +86,15 @@ TEST_F(LogWriterTest, AFileThatCannotBeOpenedRaisesAndIsNotEmptied) {
         }
     }
     EXPECT_EQ(ReadFile(DriveC() + "/fijo.txt"), "antes\r\n");
+
+    // A file another writer holds at this moment.
+    platform::AppendFile holder(u"C:\\ocupado.txt");
+    try {
+        EscribeLinea(u"C:\\ocupado.txt", u"linea");
+        ADD_FAILURE() << "no error for a held file";
+    } catch (const platform::Error& e) {
+        EXPECT_STREQ(e.what(), "I/O error 32");
+    }
     EXPECT_FALSE(Exists(Fatal()));
 }
 
