@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/activity_log.h"
 #include "app/startup.h"
+#include "platform/prefix.h"
 #include "support/registry_store.h"
 #include "tests/temp_prefix.h"
 
@@ -82,4 +87,16 @@ TEST_F(StartUpTest, AStoreNobodyMayWriteChangesNothingAndTheDefaultServes) {
     EXPECT_EQ(support::ModoRegEscribe, 1);
     EXPECT_EQ(ReadFile(Fresh() + "/system.reg"), original);
     EXPECT_EQ(ReadFile(DefaultLog()), "Correccion tfd   : xsi:schemaLocation 180305 \r\n");
+}
+
+TEST(DefaultPrefix, LivesInTheHomeFolderOfThePasswordDatabase) {
+    // The program reads no environment: a changed HOME must not move the prefix.
+    const char* saved = std::getenv("HOME");
+    std::string savedHome = saved ? saved : "";
+    ::setenv("HOME", "/elsewhere", 1);
+    const std::string prefix = platform::DefaultPrefixPath();
+    if (saved) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
+
+    const std::string home = ::getpwuid(::getuid())->pw_dir;
+    EXPECT_EQ(prefix, (home == "/" ? "" : home) + "/.local/share/DodeZededo2018");
 }
