@@ -101,18 +101,22 @@ TEST_F(LogWriterTest, AFileThatCannotBeOpenedRaisesAndIsNotEmptied) {
 TEST_F(LogWriterTest, AFailedWriteGoesToTheEmergencyFileAndTheNextLineIsTriedAfresh) {
     const std::string log = DriveC() + "/log.txt";
     WriteFile(log, std::string(60, 'x'));
-    auto nearTheLimit = [&log] {
+    auto nearTheLimit = [&] {
         // Only the log file is near the limit: the emergency file has room.
         rlimit limit{64, 64};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         bool first = EscribeLinea(u"C:\\log.txt", u"una linea larga de veinte");
         fs::resize_file(log, 0);
         bool second = EscribeLinea(u"C:\\log.txt", u"otra");
-        std::_Exit(!first && second ? 0 : 1);
+        // With the emergency file full too, the line is lost without an error.
+        fs::resize_file(log, 64);
+        fs::resize_file(Fatal(), 64);
+        bool third = EscribeLinea(u"C:\\log.txt", u"perdida");
+        std::_Exit(!first && second && !third ? 0 : 1);
     };
     EXPECT_EXIT(nearTheLimit(), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(ReadFile(Fatal()), "una linea larga de veinte\r\n");
-    EXPECT_EQ(ReadFile(log), "otra\r\n");
+    EXPECT_EQ(ReadFile(Fatal()).substr(0, 27), "una linea larga de veinte\r\n");
+    EXPECT_EQ(ReadFile(log).substr(0, 6), "otra\r\n");
 }
 
 TEST_F(LogWriterTest, EscribeLogNamesTheDailyFile) {
