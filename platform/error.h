@@ -26,6 +26,7 @@ enum : unsigned {
     kErrorAccessDenied = 5,
     kErrorSharingViolation = 32,
     kErrorDiskFull = 112,
+    kErrorInvalidName = 123,
 };
 
 // The message an I/O error carries for a Windows system error code.

@@ -24,20 +24,27 @@ constexpr unsigned kDosSystem = 0x4;
 // The attribute's text begins "0x" and hex digits; whatever follows (newer
 // servers add a binary record) is not ours to read.
 unsigned DosAttributes(const std::string& hostPath) {
-    char buffer[64];
-    ssize_t size = ::getxattr(hostPath.c_str(), "user.DOSATTRIB", buffer, sizeof buffer);
-    if (size < 3 || buffer[0] != '0' || (buffer[1] != 'x' && buffer[1] != 'X')) return 0;
-    unsigned value = 0;
+    std::string value(256, '\0');
+    ssize_t size = ::getxattr(hostPath.c_str(), "user.DOSATTRIB", value.data(), value.size());
+    if (size < 0 && errno == ERANGE) {
+        size = ::getxattr(hostPath.c_str(), "user.DOSATTRIB", nullptr, 0);
+        if (size > 0) {
+            value.resize(static_cast<std::size_t>(size));
+            size = ::getxattr(hostPath.c_str(), "user.DOSATTRIB", value.data(), value.size());
+        }
+    }
+    if (size < 3 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return 0;
+    unsigned attributes = 0;
     for (ssize_t i = 2; i < size && i < 10; ++i) {
-        char c = buffer[i];
+        char c = value[i];
         int digit = c >= '0' && c <= '9' ? c - '0'
                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
                   : -1;
         if (digit < 0) break;
-        value = value * 16 + static_cast<unsigned>(digit);
+        attributes = attributes * 16 + static_cast<unsigned>(digit);
     }
-    return value;
+    return attributes;
 }
 
 std::optional<FileAttributes> AttributesOf(const std::string& hostPath, std::string_view name) {
@@ -96,8 +103,9 @@ bool CreateDirectory(std::u16string_view path) {
 }
 
 void CheckCanEnter(std::u16string_view folder) {
-    std::optional<std::string> host = HostPath(folder);
-    if (!host) throw IoError(kErrorPathNotFound);
+    unsigned whyNot;
+    std::optional<std::string> host = HostPath(folder, &whyNot);
+    if (!host) throw IoError(whyNot);
     struct stat st;
     if (::stat(host->c_str(), &st) != 0) throw IoError(WindowsCodeFromErrno(errno, *host));
     if (!S_ISDIR(st.st_mode)) throw IoError(kErrorPathNotFound);

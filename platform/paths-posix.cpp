@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dir-posix.h"
+#include "platform/error.h"
 #include "platform/prefix.h"
 #include "platform/unicode.h"
 
@@ -86,12 +87,7 @@ bool AddComponents(std::u16string_view text, std::vector<std::u16string>& parts)
     return true;
 }
 
-std::optional<std::string> OnDrive(char letter, const std::vector<std::u16string>& parts) {
-    std::string host = PrefixPath() + "/dosdevices/" + letter + ":";
-    // A letter without a link is a drive that does not exist; nothing may be
-    // made in its place.
-    struct stat link;
-    if (::lstat(host.c_str(), &link) != 0) return std::nullopt;
+std::optional<std::string> Joined(std::string host, const std::vector<std::u16string>& parts) {
     for (const std::u16string& part : parts) {
         std::optional<std::string> name = EncodeUtf8(part);
         if (!name) return std::nullopt;
@@ -105,13 +101,16 @@ std::optional<std::string> OnDrive(char letter, const std::vector<std::u16string
 bool IsValidWindowsName(std::u16string_view name) {
     if (name.empty()) return false;
     for (char16_t c : name) {
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+        if (c < 0x20) return false;
         if (std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos) return false;
     }
     return true;
 }
 
-std::optional<std::string> HostPath(std::u16string_view path) {
+std::optional<std::string> HostPath(std::u16string_view path, unsigned* whyNot) {
+    unsigned ignored;
+    unsigned& code = whyNot ? *whyNot : ignored;
+    code = kErrorPathNotFound;
     if (path.empty()) return std::nullopt;
     if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return std::nullopt;
 
@@ -121,31 +120,40 @@ std::optional<std::string> HostPath(std::u16string_view path) {
     if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == u':') {
         letter = LowerDrive(path[0]);
         rest = path.substr(2);
-    } else if (IsSeparator(path[0])) {
-        std::vector<Drive> drives = Drives();
-        const Drive* current = DeepestDrive(drives, CurrentFolder());
-        letter = current ? current->letter : 'z';
-        rest = path.substr(1);
     } else {
-        std::optional<std::u16string> cwd = WindowsPath(CurrentFolder());
-        if (!cwd) {
-            // The current folder is on no drive: the path stays relative to it.
-            std::vector<std::u16string> relative;
-            if (!AddComponents(path, relative)) return std::nullopt;
-            std::string host = ".";
-            for (const std::u16string& part : relative) {
-                std::optional<std::string> name = EncodeUtf8(part);
-                if (!name) return std::nullopt;
-                host += "/" + *name;
+        // A current folder that is gone leaves nothing to be relative to.
+        const std::string cwd = CurrentFolder();
+        if (cwd.empty()) return std::nullopt;
+        if (IsSeparator(path[0])) {
+            std::vector<Drive> drives = Drives();
+            const Drive* current = DeepestDrive(drives, cwd);
+            letter = current ? current->letter : 'z';
+            rest = path.substr(1);
+        } else {
+            std::optional<std::u16string> windowsCwd = WindowsPath(cwd);
+            if (!windowsCwd) {
+                // The current folder is on no drive: the path stays relative to it.
+                if (!AddComponents(path, parts)) {
+                    code = kErrorInvalidName;
+                    return std::nullopt;
+                }
+                return Joined(".", parts);
             }
-            return host;
+            letter = LowerDrive((*windowsCwd)[0]);
+            AddComponents(std::u16string_view(*windowsCwd).substr(2), parts);
+            rest = path;
         }
-        letter = LowerDrive((*cwd)[0]);
-        AddComponents(std::u16string_view(*cwd).substr(2), parts);
-        rest = path;
     }
-    if (!AddComponents(rest, parts)) return std::nullopt;
-    return OnDrive(letter, parts);
+    if (!AddComponents(rest, parts)) {
+        code = kErrorInvalidName;
+        return std::nullopt;
+    }
+    // A letter without a link is a drive that does not exist; nothing may be
+    // made in its place.
+    std::string drive = PrefixPath() + "/dosdevices/" + letter + ":";
+    struct stat link;
+    if (::lstat(drive.c_str(), &link) != 0) return std::nullopt;
+    return Joined(drive, parts);
 }
 
 std::optional<std::u16string> WindowsPath(const std::string& hostPath) {

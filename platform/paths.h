@@ -12,16 +12,17 @@ namespace platform {
 // "X:\..." and "X:" go through the prefix's link dosdevices/x:; a path that
 // starts with one separator is on the root of the current drive; anything else
 // is relative to the current folder. Nothing for a path that cannot exist
-// here: empty, UNC ("\\server\share"), on a drive letter without a link, or
-// holding a name Windows forbids.
-std::optional<std::string> HostPath(std::u16string_view windowsPath);
+// here, with the Windows code that says why in whyNot: 123 for a name Windows
+// forbids, 3 for an empty or UNC ("\\server\share") path, a drive letter
+// without a link, or a current folder that is gone.
+std::optional<std::string> HostPath(std::u16string_view windowsPath, unsigned* whyNot = nullptr);
 
 // The reverse: "X:\..." through the drive whose folder holds hostPath most
 // deeply. Nothing when no drive holds it.
 std::optional<std::u16string> WindowsPath(const std::string& hostPath);
 
 // Whether Windows can hold name as one component of a path: not empty, no
-// control character, none of \ / : * ? " < > |.
+// character below U+0020, none of \ / : * ? " < > |.
 bool IsValidWindowsName(std::u16string_view name);
 
 }  // namespace platform

@@ -13,8 +13,9 @@
 namespace platform {
 
 AppendFile::AppendFile(std::u16string_view path) {
-    std::optional<std::string> host = HostPath(path);
-    if (!host) throw IoError(kErrorPathNotFound);
+    unsigned whyNot;
+    std::optional<std::string> host = HostPath(path, &whyNot);
+    if (!host) throw IoError(whyNot);
     hostPath_ = *host;
     std::optional<FileAttributes> attributes = GetAttributes(path);
     if (attributes && (attributes->readOnly || attributes->directory)) throw IoError(kErrorAccessDenied);

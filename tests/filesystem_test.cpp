@@ -45,6 +45,7 @@ TEST_F(FileSystemTest, AttributesFromTheDosAttribute) {
         {"0x26", true, true, false},
         {std::string("0x21\0\x04\x00\x04", 8), false, false, true},  // text then a binary record
         {"2", false, false, false},                                    // not the 0x form
+        {std::string("0x2\0", 4) + std::string(300, '\x7F'), true, false, false},  // a long record
     };
     for (const Case& c : cases) {
         std::string path = DriveC() + "/f.xml";
@@ -71,7 +72,7 @@ TEST_F(FileSystemTest, ListingLeavesOutNamesWindowsCannotHold) {
     std::vector<std::u16string> names;
     for (const auto& entry : platform::ListFolder(u"C:\\mes")) names.push_back(entry.name);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::u16string>{u".oculto.xml", u"a.xml", u"sub"}));
+    EXPECT_EQ(names, (std::vector<std::u16string>{u".oculto.xml", u"a.xml", u"c1\u0085.xml", u"sub"}));
     EXPECT_TRUE(platform::ListFolder(u"C:\\no-such-folder").empty());
 }
 

@@ -53,6 +53,14 @@ TEST_F(PathsTest, RootedAndRelativePathsFollowTheCurrentFolder) {
     fs::current_path(Root());
     EXPECT_EQ(HostPath(u"\\home\\ana\\facturas"), Prefix() + "/dosdevices/z:/home/ana/facturas");
     EXPECT_EQ(HostPath(u"/home/ana/facturas"), Prefix() + "/dosdevices/z:/home/ana/facturas");
+
+    // A current folder that is gone leaves nothing to be relative to.
+    fs::create_directory(Root() + "/gone");
+    fs::current_path(Root() + "/gone");
+    fs::remove(Root() + "/gone");
+    EXPECT_FALSE(HostPath(u"logs\\a.txt"));
+    EXPECT_FALSE(HostPath(u"\\logs\\a.txt"));
+    EXPECT_EQ(HostPath(u"C:\\logs"), Prefix() + "/dosdevices/c:/logs");
 }
 
 TEST_F(PathsTest, HostPathsMapBackThroughTheDeepestDrive) {
