@@ -21,6 +21,8 @@ std::optional<std::u16string> DecodeText(std::string_view bytes) {
             text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
                                             static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
         }
+        // A lone surrogate could never be written back in UTF-8: a store we cannot keep.
+        if (!EncodeUtf8(text)) return std::nullopt;
         return text;
     }
     return DecodeUtf8(bytes);

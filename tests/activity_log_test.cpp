@@ -70,7 +70,7 @@ TEST_F(ActivityLogTest, TheConfiguredFolderIsReadAtEveryLine) {
     EXPECT_EQ(ReadFile(Root() + "/d/logs/ZeriDiradu180305.txt"), "dos\r\n");
 }
 
-TEST_F(ActivityLogTest, ALogFolderThatCannotBeMadeRaisesAfterTheLineIsShown) {
+TEST_F(ActivityLogTest, ALogThatCannotBeMadeOrWrittenRaisesAfterTheLineIsShown) {
     WriteFile(DriveC() + "/ocupado", "x");
     for (const std::u16string folder : {u"Q:\\logs", u"C:\\ocupado\\logs"}) {
         support::EscribeRegStr(u"tulvo", u"DirBitacora", folder);
@@ -78,6 +78,14 @@ TEST_F(ActivityLogTest, ALogFolderThatCannotBeMadeRaisesAfterTheLineIsShown) {
         EXPECT_EQ(log_.Lines().back(), u"perdida");
     }
     EXPECT_FALSE(Exists(DriveC() + "/ocupado/logs"));
+
+    // A day's file that cannot be written.
+    support::EscribeRegStr(u"tulvo", u"DirBitacora", u"C:\\fijo");
+    WriteFile(DriveC() + "/fijo/ZeriDiradu180305.txt", "antes\r\n");
+    fs::permissions(DriveC() + "/fijo/ZeriDiradu180305.txt", fs::perms::owner_read);
+    EXPECT_THROW(log_.log1(u"tampoco"), platform::Error);
+    EXPECT_EQ(log_.Lines().back(), u"tampoco");
+    EXPECT_EQ(ReadFile(DriveC() + "/fijo/ZeriDiradu180305.txt"), "antes\r\n");
     EXPECT_FALSE(Exists(DriveC() + "/fatalerr.txt"));
 }
 

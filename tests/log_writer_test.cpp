@@ -35,6 +35,8 @@ TEST(DigitosCeros, CutsToTheLastDigitsThenPads) {
 TEST_F(LogWriterTest, CreaRutaMakesEveryMissingFolder) {
     MapDrive('d', Root() + "/d");
     WriteFile(DriveC() + "/archivo", "x");
+    // On drive C, so that a path from the root of the current drive stays in the prefix.
+    fs::current_path(DriveC());
     const std::string before = fs::current_path();
     struct Case {
         std::u16string path;
@@ -44,7 +46,7 @@ TEST_F(LogWriterTest, CreaRutaMakesEveryMissingFolder) {
         {u"C:\\n1\\n2\\n3", true, {DriveC() + "/n1/n2/n3"}, {}},
         {u"D:\\a\\b\\", true, {Root() + "/d/a/b"}, {}},
         {u"", true, {}, {}},
-        {u"\\\\server\\share\\new", false, {}, {Root() + "/server"}},
+        {u"\\\\server\\share\\new", false, {}, {DriveC() + "/server"}},
         {u"\\raiz", false, {}, {DriveC() + "/raiz"}},
         {u"C:\\x\\\\y", false, {DriveC() + "/x"}, {DriveC() + "/x/y"}},
         {u"Q:\\sin\\unidad", false, {}, {}},
@@ -76,6 +78,7 @@ TEST_F(LogWriterTest, AFileThatCannotBeOpenedRaisesAndIsNotEmptied) {
         {u"C:\\fijo.txt", "File access denied"},
         {u"C:\\bloque\\log.txt", "I/O error 3"},
         {u"Q:\\log.txt", "I/O error 3"},
+        {u"C:\\a?b.txt", "I/O error 123"},
     };
     for (const Case& c : cases) {
         try {
@@ -112,7 +115,15 @@ TEST_F(LogWriterTest, AFailedWriteGoesToTheEmergencyFileAndTheNextLineIsTriedAfr
         fs::resize_file(log, 64);
         fs::resize_file(Fatal(), 64);
         bool third = EscribeLinea(u"C:\\log.txt", u"perdida");
-        std::_Exit(!first && second && !third ? 0 : 1);
+        // An emergency file that cannot be opened: its error reaches the caller.
+        fs::permissions(Fatal(), fs::perms::owner_read);
+        bool raised = false;
+        try {
+            EscribeLinea(u"C:\\log.txt", u"sin salida");
+        } catch (const platform::Error& e) {
+            raised = std::string(e.what()) == "File access denied";
+        }
+        std::_Exit(!first && second && !third && raised ? 0 : 1);
     };
     EXPECT_EXIT(nearTheLimit(), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadFile(Fatal()).substr(0, 27), "una linea larga de veinte\r\n");

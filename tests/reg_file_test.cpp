@@ -144,6 +144,9 @@ TEST(RegFileParse, ReadsUtf16WithMarkAndUtf8WithMark) {
     auto fromUtf8 = platform::ParseRegFile("\xEF\xBB\xBF" + *platform::EncodeUtf8(text));
     ASSERT_TRUE(fromUtf8.has_value());
     EXPECT_EQ(*fromUtf8, expected);
+
+    // A lone surrogate could never be written back: the store is not ours to keep.
+    EXPECT_FALSE(platform::ParseRegFile(Utf16Le(text + u"\"x" + char16_t(0xD800) + u"\"=\"1\"\r\n")));
 }
 
 TEST(RegFileParse, ReadsAHugeValue) {

@@ -222,15 +222,39 @@ TEST_F(RegistryStoreTest, HandWrittenStoreIsHonouredAndKeepsItsCase) {
 }
 
 TEST_F(RegistryStoreTest, UnparseableStoreIsNeverOverwritten) {
-    const std::string cutOff = kHead + k32 + "\"ModoReg\"=\"2\"\r\n\r\n" + k64 + "\"DirBitacora\"=\"D:\\\\lo";
-    WriteFile(StorePath(), cutOff);
+    const std::string cases[] = {
+        kHead + k32 + "\"ModoReg\"=\"2\"\r\n\r\n" + k64 + "\"DirBitacora\"=\"D:\\\\lo",  // cut off
+        "\x01\x02 nothing like a registry file \xFF\r\n",
+        "",
+    };
+    for (const std::string& text : cases) {
+        WriteFile(StorePath(), text);
+        IniciaModosReg();
+        EXPECT_EQ(ModoRegLee, 1);
+        EXPECT_EQ(ModoRegEscribe, 1);
+        EXPECT_EQ(LeeDirBitacora(), kDefaultDir);
+        EXPECT_FALSE(EscribeRegStr64(u"tulvo", u"x", u"1"));
+        EXPECT_EQ(Store(), text);
+        EXPECT_EQ(PrefixEntries(), (std::vector<std::string>{"dosdevices", "drive_c", "system.reg"}));
+    }
+}
+
+TEST_F(RegistryStoreTest, AModeThatIsNoNumberStartsAProbe) {
+    WriteFile(StorePath(), kHead + k32 + "\"ModoReg\"=\"dos\"\r\n");
     IniciaModosReg();
-    EXPECT_EQ(ModoRegLee, 1);
-    EXPECT_EQ(ModoRegEscribe, 1);
-    EXPECT_EQ(LeeDirBitacora(), kDefaultDir);
-    EXPECT_FALSE(EscribeRegStr64(u"tulvo", u"x", u"1"));
-    EXPECT_EQ(Store(), cutOff);
-    EXPECT_EQ(PrefixEntries(), (std::vector<std::string>{"dosdevices", "drive_c", "system.reg"}));
+    EXPECT_EQ(ModoRegLee, 2);
+    EXPECT_EQ(ModoRegEscribe, 2);
+    EXPECT_NE(Store().find("\"prueba\"="), std::string::npos);
+    ModoRegLee = 1;
+    EXPECT_EQ(LeeRegInt(u"tulvo", u"ModoReg"), 2);
+}
+
+TEST_F(RegistryStoreTest, AHugeValueIsReadWholeAndKeptByLaterWrites) {
+    const std::string big(1 << 20, 'x');
+    WriteFile(StorePath(), kHead + k64 + "\"DirBitacora\"=\"" + big + "\"\r\n");
+    EXPECT_EQ(LeeDirBitacora(), std::u16string(big.size(), u'x'));
+    EXPECT_TRUE(EscribeRegStr64(u"tulvo", u"otro", u"1"));
+    EXPECT_EQ(LeeDirBitacora(), std::u16string(big.size(), u'x'));
 }
 
 TEST_F(RegistryStoreTest, ModeWithoutViewReadsWithFullAccessFromThe32BitView) {
