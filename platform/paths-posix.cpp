@@ -158,7 +158,11 @@ std::optional<std::string> HostPath(std::u16string_view path, unsigned* whyNot) 
 
 std::optional<std::u16string> WindowsPath(const std::string& hostPath) {
     std::string absolute = hostPath;
-    if (absolute.empty() || absolute.front() != '/') absolute = CurrentFolder() + "/" + absolute;
+    if (absolute.empty() || absolute.front() != '/') {
+        std::string cwd = CurrentFolder();
+        if (cwd.empty()) return std::nullopt;
+        absolute = cwd + "/" + absolute;
+    }
     std::string real = RealPath(absolute);
     if (real.empty()) {
         // A name that does not exist yet, in a folder that does.
