@@ -36,11 +36,7 @@ unsigned DosAttributes(const std::string& hostPath) {
     if (size < 3 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return 0;
     unsigned attributes = 0;
     for (ssize_t i = 2; i < size && i < 10; ++i) {
-        char c = value[i];
-        int digit = c >= '0' && c <= '9' ? c - '0'
-                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                  : -1;
+        int digit = HexDigit(static_cast<unsigned char>(value[i]));
         if (digit < 0) break;
         attributes = attributes * 16 + static_cast<unsigned>(digit);
     }

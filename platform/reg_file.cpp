@@ -16,11 +16,7 @@ std::optional<std::u16string> DecodeText(std::string_view bytes) {
     if (bytes.starts_with("\xFF\xFE")) {
         bytes.remove_prefix(2);
         if (bytes.size() % 2 != 0) return std::nullopt;
-        std::u16string text(bytes.size() / 2, u'\0');
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                            static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-        }
+        std::u16string text = DecodeUtf16Le(bytes);
         // A lone surrogate could never be written back in UTF-8: a store we cannot keep.
         if (!EncodeUtf8(text)) return std::nullopt;
         return text;
@@ -47,13 +43,6 @@ std::u16string_view Trim(std::u16string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
     while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
     return s;
-}
-
-int HexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
 }
 
 // 1 to maxDigits hex digits making up all of s.
@@ -186,13 +175,12 @@ void AppendQuoted(std::u16string& out, std::u16string_view text) {
 
 // The text of a REG_SZ that can be written as a quoted string.
 std::optional<std::u16string> QuotableText(const std::vector<std::uint8_t>& data) {
-    if (data.size() < 2 || data.size() % 2 != 0) return std::nullopt;
-    std::u16string text(data.size() / 2 - 1, u'\0');
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        text[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
-        if (text[i] == 0) return std::nullopt;
-    }
-    if (data[data.size() - 2] != 0 || data.back() != 0) return std::nullopt;
+    if (data.size() % 2 != 0) return std::nullopt;
+    std::u16string text =
+        DecodeUtf16Le(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    if (text.empty() || text.back() != 0) return std::nullopt;
+    text.pop_back();
+    if (text.find(u'\0') != std::u16string::npos) return std::nullopt;
     if (HasLineBreak(text) || !EncodeUtf8(text)) return std::nullopt;
     return text;
 }

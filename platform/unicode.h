@@ -16,6 +16,12 @@ std::optional<std::string> EncodeUtf8(std::u16string_view text);
 // For display only: a lone surrogate becomes U+FFFD.
 std::string ToUtf8Lossy(std::u16string_view text);
 
+// Little-endian UTF-16 bytes as text; an odd last byte is no character.
+std::u16string DecodeUtf16Le(std::string_view bytes);
+
+// The value of a hexadecimal digit; -1 for any other character.
+int HexDigit(char16_t c);
+
 // Simple upper-casing of Latin letters, enough to compare names the way the
 // registry and the file system do.
 char16_t UpperCase(char16_t c);

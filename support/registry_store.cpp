@@ -7,6 +7,7 @@
 #include "platform/error.h"
 #include "platform/random.h"
 #include "platform/registry.h"
+#include "platform/unicode.h"
 
 namespace support {
 
@@ -25,13 +26,9 @@ std::uint32_t ReadAccess(int mode) {
 
 // Up to the first zero character; an odd last byte is no character.
 std::u16string StringText(const std::vector<std::uint8_t>& data) {
-    std::u16string text;
-    for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
-        char16_t c = static_cast<char16_t>(data[i] | data[i + 1] << 8);
-        if (c == 0) break;
-        text.push_back(c);
-    }
-    return text;
+    std::u16string text =
+        platform::DecodeUtf16Le(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    return text.substr(0, text.find(u'\0'));
 }
 
 bool WriteString(const std::u16string& appKey, const std::u16string& valueName, const std::u16string& text,
@@ -45,13 +42,6 @@ bool WriteString(const std::u16string& appKey, const std::u16string& valueName, 
 }
 
 bool IsBlankOrControl(char16_t c) { return c <= u' '; }
-
-int HexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
 
 // The whole-number grammar of the settings: sign, then decimal digits or hex
 // digits after "$", "x" or "0x"; -1 for anything else.
@@ -79,7 +69,7 @@ int ParseInt(std::u16string_view text) {
         if (text.size() > 8) return -1;
         std::uint32_t value = 0;
         for (char16_t c : text) {
-            int digit = HexValue(c);
+            int digit = platform::HexDigit(c);
             if (digit < 0) return -1;
             value = value << 4 | static_cast<std::uint32_t>(digit);
         }
