@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "platform/dir-posix.h"
+#include "platform/io-posix.h"
 #include "platform/errno-posix.h"
 #include "platform/error.h"
 #include "platform/paths.h"

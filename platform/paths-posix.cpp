@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/dir-posix.h"
+#include "platform/io-posix.h"
 #include "platform/error.h"
 #include "platform/prefix.h"
 #include "platform/unicode.h"

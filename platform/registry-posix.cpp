@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "platform/io-posix.h"
 #include "platform/prefix.h"
 #include "platform/reg_file.h"
 #include "platform/unicode.h"
@@ -20,21 +21,6 @@ constexpr std::u16string_view kSoftware = u"SOFTWARE";
 constexpr std::u16string_view kWow64Node = u"WOW6432Node";
 
 std::string StoreFile() { return PrefixPath() + "/system.reg"; }
-
-// Closes on every way out.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // A missing store is an empty one; one that cannot be read or parsed is nothing.
 std::optional<RegSections> LoadStore() {
@@ -52,17 +38,6 @@ std::optional<RegSections> LoadStore() {
         if (n == 0) return ParseRegFile(bytes);
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 bool HasWriteBitAndAccess(const std::string& path, const struct stat& st) {
@@ -237,7 +212,8 @@ std::optional<RegKey> OpenLocalMachineKey(std::u16string_view path, std::uint32_
     bool needsWrite = (access & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) != 0;
     if (needsWrite && !StoreWritable()) return std::nullopt;
     if (!KeyExists(*sections, stored)) {
-        if (!create || !StoreWritable()) return std::nullopt;
+        // Making the key is a change: the commit itself checks the store may be written.
+        if (!create) return std::nullopt;
         if (!Commit([&](RegSections& latest) {
                 if (!KeyExists(latest, stored)) SectionForKey(latest, stored);
             })) {

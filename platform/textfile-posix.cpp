@@ -8,6 +8,7 @@
 #include "platform/errno-posix.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
+#include "platform/io-posix.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -34,14 +35,7 @@ AppendFile::~AppendFile() {
 }
 
 void AppendFile::Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            throw IoError(WindowsCodeFromErrno(errno, hostPath_));
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+    if (!WriteAll(fd_, bytes)) throw IoError(WindowsCodeFromErrno(errno, hostPath_));
 }
 
 void AppendFile::Close() {

@@ -1,0 +1,38 @@
+#pragma once
+
+// Private to the layer's POSIX files: descriptors and listings that close
+// themselves, and a write that goes on until all of it is written.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+inline DirHandle OpenDir(const std::string& hostPath) { return DirHandle(::opendir(hostPath.c_str())); }
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// False with errno set when a write fails; part of bytes may be written by then.
+bool WriteAll(int fd, std::string_view bytes);
+
+}  // namespace platform
