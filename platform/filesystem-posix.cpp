@@ -10,6 +10,7 @@
 #include "platform/io-posix.h"
 #include "platform/errno-posix.h"
 #include "platform/error.h"
+#include "platform/file_mask.h"
 #include "platform/paths.h"
 #include "platform/unicode.h"
 
@@ -61,15 +62,10 @@ std::string_view BaseName(const std::string& hostPath) {
                                       : std::string_view(hostPath).substr(slash + 1);
 }
 
-}  // namespace
-
-std::optional<FileAttributes> GetAttributes(std::u16string_view path) {
-    std::optional<std::string> host = HostPath(path);
-    if (!host) return std::nullopt;
-    return AttributesOf(*host, BaseName(*host));
-}
-
-std::vector<FolderEntry> ListFolder(std::u16string_view folder) {
+// Every entry of folder that keep accepts by its name alone; the name is
+// asked first because reading the attributes costs a look-up per entry.
+template <typename Keep>
+std::vector<FolderEntry> Entries(std::u16string_view folder, Keep keep) {
     std::vector<FolderEntry> entries;
     std::optional<std::string> host = HostPath(folder);
     if (!host) return entries;
@@ -79,12 +75,39 @@ std::vector<FolderEntry> ListFolder(std::u16string_view folder) {
         std::string_view raw = entry->d_name;
         if (raw == "." || raw == "..") continue;
         std::optional<std::u16string> name = DecodeUtf8(raw);
-        if (!name || !IsValidWindowsName(*name)) continue;
+        if (!name || !IsValidWindowsName(*name) || !keep(*name)) continue;
         std::optional<FileAttributes> attributes = AttributesOf(*host + "/" + std::string(raw), raw);
         if (!attributes) continue;
         entries.push_back({std::move(*name), *attributes});
     }
     return entries;
+}
+
+}  // namespace
+
+std::optional<FileAttributes> GetAttributes(std::u16string_view path) {
+    std::optional<std::string> host = HostPath(path);
+    if (!host) return std::nullopt;
+    return AttributesOf(*host, BaseName(*host));
+}
+
+std::vector<FolderEntry> ListFolder(std::u16string_view folder) {
+    return Entries(folder, [](std::u16string_view) { return true; });
+}
+
+std::vector<FolderEntry> FindFiles(std::u16string_view pattern) {
+    std::u16string_view folder = u".";
+    std::u16string_view mask = pattern;
+    std::u16string_view::size_type slash = pattern.find_last_of(u"\\/");
+    if (slash != std::u16string_view::npos) {
+        // A separator in front is the root, not an empty folder name.
+        folder = pattern.substr(0, slash == 0 ? 1 : slash);
+        mask = pattern.substr(slash + 1);
+    } else if (pattern.size() >= 2 && pattern[1] == u':') {
+        folder = pattern.substr(0, 2);
+        mask = pattern.substr(2);
+    }
+    return Entries(folder, [mask](std::u16string_view name) { return MatchesMask(name, mask); });
 }
 
 bool DirectoryExists(std::u16string_view path) {

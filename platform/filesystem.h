@@ -33,6 +33,14 @@ std::optional<FileAttributes> GetAttributes(std::u16string_view path);
 // read.
 std::vector<FolderEntry> ListFolder(std::u16string_view folder);
 
+// The entries of the folder a pattern names that match its mask: pattern is
+// a folder, a separator and a mask ("C:\mes\*.xml"); "X:*.xml" is drive X:
+// and a bare mask the current folder. Names are left out as ListFolder leaves
+// them out, and matched before any entry's attributes are read, so a mask that
+// matches a few names of a big folder costs a few look-ups. Empty when the
+// folder cannot be read.
+std::vector<FolderEntry> FindFiles(std::u16string_view pattern);
+
 bool DirectoryExists(std::u16string_view path);
 
 // Makes one folder; false when it cannot be made (its parent is missing, the

@@ -6,6 +6,7 @@
 
 #include "platform/error.h"
 #include "platform/filesystem.h"
+#include "platform/unicode.h"
 #include "tests/temp_prefix.h"
 
 namespace fs = std::filesystem;
@@ -84,4 +85,63 @@ TEST_F(FileSystemTest, FoldersAreMadeOneLevelAtATime) {
     EXPECT_FALSE(platform::CreateDirectory(u"\\\\server\\share"));
     EXPECT_NO_THROW(platform::CheckCanEnter(u"C:\\uno"));
     EXPECT_THROW(platform::CheckCanEnter(u"C:\\dos"), platform::Error);
+}
+
+namespace {
+
+std::vector<std::u16string> SortedNames(const std::vector<platform::FolderEntry>& entries) {
+    std::vector<std::u16string> names;
+    for (const auto& entry : entries) names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST_F(FileSystemTest, FindFilesMatchesTheMaskWithoutRegardToCase) {
+    const std::string folder = DriveC() + "/mes";
+    for (const char* name : {"a.xml", "b.XML", "c.txt", ".oculto.xml", "q?.xml", "sin_punto"}) {
+        WriteFile(folder + "/" + name, "x");
+    }
+    fs::create_directory(folder + "/dir.xml");
+    fs::create_symlink(folder + "/gone.xml", folder + "/dangling.xml");
+
+    // Hidden entries and folders come back, with their attributes, for the caller to choose.
+    auto entries = platform::FindFiles(u"C:\\mes\\*.xml");
+    EXPECT_EQ(SortedNames(entries), (std::vector<std::u16string>{u".oculto.xml", u"a.xml", u"b.XML", u"dir.xml"}));
+    for (const auto& entry : entries) {
+        EXPECT_EQ(entry.attributes.directory, entry.name == u"dir.xml");
+        EXPECT_EQ(entry.attributes.hidden, entry.name == u".oculto.xml");
+    }
+    EXPECT_EQ(platform::FindFiles(u"C:\\mes\\*.*").size(), platform::ListFolder(u"C:\\mes").size());
+    EXPECT_EQ(SortedNames(platform::FindFiles(u"C:\\mes\\sin_punto.*")), (std::vector<std::u16string>{u"sin_punto"}));
+    EXPECT_TRUE(platform::FindFiles(u"C:\\mes\\*.pdf").empty());
+    EXPECT_TRUE(platform::FindFiles(u"C:\\no-such-folder\\*.*").empty());
+    EXPECT_TRUE(platform::FindFiles(u"C:\\mes\\").empty());
+}
+
+TEST_F(FileSystemTest, FindFilesTakesTheFolderBeforeTheLastSeparator) {
+    WriteFile(DriveC() + "/raiz.xml", "x");
+    WriteFile(DriveC() + "/mes/a.xml", "x");
+    WriteFile(DriveC() + "/mes/sub/b.xml", "x");
+    fs::current_path(DriveC() + "/mes");
+
+    struct Case {
+        const char16_t* pattern;
+        const char16_t* found;
+    } cases[] = {
+        {u"C:\\mes\\*.xml", u"a.xml"},
+        {u"C:/mes/*.xml", u"a.xml"},
+        {u"C:\\mes/sub\\*.xml", u"b.xml"},
+        {u"C:\\mes\\\\*.xml", u"a.xml"},  // a folder given with its trailing separator
+        {u"C:*.xml", u"raiz.xml"},
+        {u"C:\\*.xml", u"raiz.xml"},
+        {u"\\*.xml", u"raiz.xml"},  // the root of the current drive
+        {u"*.xml", u"a.xml"},       // the current folder
+        {u"sub\\*.xml", u"b.xml"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SortedNames(platform::FindFiles(c.pattern)), (std::vector<std::u16string>{c.found}))
+            << platform::ToUtf8Lossy(c.pattern);
+    }
 }

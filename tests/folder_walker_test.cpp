@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/file_ops.h"
+#include "platform/unicode.h"
+#include "support/folder_walker.h"
+#include "tests/temp_prefix.h"
+
+namespace fs = std::filesystem;
+
+using Paths = std::vector<std::u16string>;
+
+class FolderWalkerTest : public PrefixTest {
+protected:
+    // False where the file system keeps no extended attributes.
+    static bool SetDosAttribute(const std::string& path, const std::string& text) {
+        return ::setxattr(path.c_str(), "user.DOSATTRIB", text.data(), text.size(), 0) == 0;
+    }
+
+    // Walks with a check that notes each path and answers true for names
+    // holding "ok".
+    bool Walk(const std::u16string& folder, const std::u16string& mask, bool recurse) {
+        return support::ProcesaArchs(
+            folder, mask, countTrue_,
+            [this](const std::u16string& path) {
+                seen_.push_back(path);
+                return path.find(u"ok") != std::u16string::npos;
+            },
+            countFalse_, recurse);
+    }
+
+    static Paths Sorted(Paths paths) {
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+
+    // The message the walk raised, with the check failing on its nth call.
+    template <typename Raise>
+    std::u16string FailureOf(const std::u16string& folder, bool recurse, int nth, Raise raise) {
+        int calls = 0;
+        try {
+            support::ProcesaArchs(
+                folder, u"*.xml", countTrue_,
+                [&](const std::u16string& path) {
+                    seen_.push_back(path);
+                    if (++calls == nth) raise();
+                    return true;
+                },
+                countFalse_, recurse);
+        } catch (const platform::Error& error) {
+            return error.message();
+        }
+        ADD_FAILURE() << "the walk raised nothing";
+        return u"";
+    }
+
+    int countTrue_ = 0;
+    int countFalse_ = 0;
+    Paths seen_;
+};
+
+TEST_F(FolderWalkerTest, OffersMatchingFilesAndCountsTheAnswers) {
+    for (const char* name : {"ok1.xml", "no.XML", "ok2.txt", "d/ok3.xml"}) WriteFile(DriveC() + "/mes/" + name, "x");
+    // The counters are the caller's: added to, never reset.
+    countTrue_ = 10;
+    countFalse_ = 20;
+
+    EXPECT_TRUE(Walk(u"C:\\mes", u"*.xml", false));
+    EXPECT_EQ(Sorted(seen_), (Paths{u"C:\\mes\\no.XML", u"C:\\mes\\ok1.xml"}));
+    EXPECT_EQ(countTrue_, 11);
+    EXPECT_EQ(countFalse_, 21);
+}
+
+TEST_F(FolderWalkerTest, SubfoldersAreWalkedBeforeTheFolderItself) {
+    for (const char* name : {"a.xml", "b.XML", "c.txt", "d/e.xml", "d/f/g.xml"}) WriteFile(DriveC() + "/mes/" + name, "x");
+
+    EXPECT_TRUE(Walk(u"C:\\mes", u"*.xml", true));
+    ASSERT_EQ(seen_.size(), 4u);
+    EXPECT_EQ(seen_[0], u"C:\\mes\\d\\f\\g.xml");
+    EXPECT_EQ(seen_[1], u"C:\\mes\\d\\e.xml");
+    EXPECT_EQ(Sorted({seen_[2], seen_[3]}), (Paths{u"C:\\mes\\a.xml", u"C:\\mes\\b.XML"}));
+    EXPECT_EQ(countFalse_, 4);
+}
+
+TEST_F(FolderWalkerTest, HiddenFilesAreLeftOutAndReadOnlyOnesOffered) {
+    const std::string folder = DriveC() + "/mes";
+    WriteFile(folder + "/.oculto.xml", "x");
+    WriteFile(folder + "/fijo.xml", "x");
+    fs::permissions(folder + "/fijo.xml", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    WriteFile(folder + "/.sub/dentro.xml", "x");  // a hidden folder is still walked
+
+    EXPECT_TRUE(Walk(u"C:\\mes", u"*.xml", true));
+    EXPECT_EQ(Sorted(seen_), (Paths{u"C:\\mes\\.sub\\dentro.xml", u"C:\\mes\\fijo.xml"}));
+}
+
+TEST_F(FolderWalkerTest, TheDosAttributeHidesFilesAndSystemFolders) {
+    const std::string folder = DriveC() + "/mes";
+    for (const char* name : {"oculto.xml", "sistema.xml", "oculta/a.xml", "sistemica/b.xml"}) {
+        WriteFile(folder + "/" + name, "x");
+    }
+    if (!SetDosAttribute(folder + "/oculto.xml", "0x2") || !SetDosAttribute(folder + "/sistema.xml", "0x4") ||
+        !SetDosAttribute(folder + "/oculta", "0x2") || !SetDosAttribute(folder + "/sistemica", "0x4")) {
+        GTEST_SKIP() << "no extended attributes here";
+    }
+
+    EXPECT_TRUE(Walk(u"C:\\mes", u"*.xml", true));
+    EXPECT_EQ(Sorted(seen_), (Paths{u"C:\\mes\\oculta\\a.xml", u"C:\\mes\\sistema.xml"}));
+}
+
+TEST_F(FolderWalkerTest, AnErrorStopsTheWalkAndKeepsTheCounts) {
+    for (const char* name : {"a.xml", "b.xml", "c.xml"}) WriteFile(DriveC() + "/mes/" + name, "x");
+
+    EXPECT_EQ(FailureOf(u"C:\\mes", false, 2, [] { throw platform::Error(u"No se pudo leer"); }),
+              u"Error ProcesaArchs: No se pudo leer");
+    EXPECT_EQ(seen_.size(), 2u);
+    EXPECT_EQ(countTrue_, 1);
+    EXPECT_EQ(countFalse_, 0);
+}
+
+TEST_F(FolderWalkerTest, EveryLevelAnErrorLeavesAddsThePrefix) {
+    WriteFile(DriveC() + "/mes/a.xml", "x");
+    WriteFile(DriveC() + "/mes/d/e.xml", "x");
+    WriteFile(DriveC() + "/mes/d/f/g.xml", "x");
+
+    EXPECT_EQ(FailureOf(u"C:\\mes", true, 2, [] { throw platform::Error(u"malo"); }),
+              u"Error ProcesaArchs: Error ProcesaArchs: malo");
+    EXPECT_EQ(seen_, (Paths{u"C:\\mes\\d\\f\\g.xml", u"C:\\mes\\d\\e.xml"}));
+    EXPECT_EQ(countTrue_, 1);
+}
+
+TEST_F(FolderWalkerTest, OtherErrorsBecomeTheOneErrorKind) {
+    WriteFile(DriveC() + "/mes/a.xml", "x");
+
+    EXPECT_EQ(FailureOf(u"C:\\mes", false, 1, [] { throw std::bad_alloc(); }), u"Error ProcesaArchs: Out of memory");
+    EXPECT_EQ(FailureOf(u"C:\\mes", false, 1, [] { throw std::runtime_error("disco lleno"); }),
+              u"Error ProcesaArchs: disco lleno");
+}
+
+TEST_F(FolderWalkerTest, NothingToWalkIsNoError) {
+    fs::create_directories(DriveC() + "/vacia");
+
+    for (const char16_t* folder : {u"C:\\vacia", u"C:\\no-existe", u"Q:\\mes"}) {
+        EXPECT_TRUE(Walk(folder, u"*.*", true)) << platform::ToUtf8Lossy(folder);
+    }
+    EXPECT_TRUE(seen_.empty());
+    EXPECT_EQ(countTrue_, 0);
+    EXPECT_EQ(countFalse_, 0);
+}
+
+TEST_F(FolderWalkerTest, FilesTheCheckRenamesOrMovesAreMetOnce) {
+    const std::string folder = DriveC() + "/mes";
+    for (int i = 0; i < 50; ++i) WriteFile(folder + "/f" + std::to_string(i) + ".xml", "x");
+    fs::create_directory(folder + "/hechos");
+
+    auto renames = [&](const std::u16string& path) {
+        seen_.push_back(path);
+        if (path.size() % 2) return platform::MoveFile(path, path + u".hecho");
+        std::u16string name = path.substr(path.find_last_of(u'\\'));
+        return platform::MoveFile(path, u"C:\\mes\\hechos" + name);
+    };
+    EXPECT_TRUE(support::ProcesaArchs(u"C:\\mes", u"*.*", countTrue_, renames, countFalse_, true));
+    EXPECT_EQ(seen_.size(), 50u);
+    Paths sorted = Sorted(seen_);
+    EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end());
+    EXPECT_EQ(countTrue_, 50);
+}
+
+TEST_F(FolderWalkerTest, FolderTextIsJoinedAsGiven) {
+    WriteFile(DriveC() + "/a.xml", "x");
+    WriteFile(DriveC() + "/mes/b.xml", "x");
+    fs::current_path(DriveC() + "/mes");
+
+    EXPECT_TRUE(Walk(u"", u"*.xml", false));  // the root of the current drive
+    EXPECT_TRUE(Walk(u".", u"*.xml", false));
+    EXPECT_EQ(seen_, (Paths{u"\\a.xml", u".\\b.xml"}));
+}
