@@ -54,4 +54,14 @@ std::string EncodeAnsi(std::u16string_view text) {
     return out;
 }
 
+std::optional<std::string> EncodeAnsiExact(std::u16string_view text) {
+    std::string out(text.size(), '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        int b = EncodeOne(text[i]);
+        if (b < 0) return std::nullopt;
+        out[i] = static_cast<char>(b);
+    }
+    return out;
+}
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,8 @@ std::u16string DecodeAnsi(std::string_view bytes);
 
 // A character outside the code page becomes "?".
 std::string EncodeAnsi(std::u16string_view text);
+
+// Nothing when a character is outside the code page.
+std::optional<std::string> EncodeAnsiExact(std::u16string_view text);
 
 }  // namespace platform

@@ -23,4 +23,35 @@ std::u16string IoErrorText(unsigned code) {
 
 Error IoError(unsigned code) { return Error(IoErrorText(code)); }
 
+std::u16string SystemErrorText(unsigned code) {
+    switch (code) {
+        case kErrorFileNotFound: return u"The system cannot find the file specified";
+        case kErrorPathNotFound: return u"The system cannot find the path specified";
+        case kErrorTooManyOpenFiles: return u"The system cannot open the file";
+        case kErrorAccessDenied: return u"Access is denied";
+        case kErrorSharingViolation:
+            return u"The process cannot access the file because it is being used by another process";
+        case kErrorDiskFull: return u"There is not enough space on the disk";
+        case kErrorInvalidName: return u"The filename, directory name, or volume label syntax is incorrect";
+        case kErrorNoUnicodeTranslation:
+            return u"No mapping for the Unicode character exists in the target multi-byte code page";
+        default: {
+            std::string digits = std::to_string(code);
+            return u"System error " + std::u16string(digits.begin(), digits.end());
+        }
+    }
+}
+
+Error FileOpenError(std::u16string_view path, unsigned code) {
+    return Error(u"Cannot open file \"" + std::u16string(path) + u"\". " + SystemErrorText(code));
+}
+
+Error FileCreateError(std::u16string_view path, unsigned code) {
+    return Error(u"Cannot create file \"" + std::u16string(path) + u"\". " + SystemErrorText(code));
+}
+
+Error FileWriteError() { return Error(u"Stream write error"); }
+
+Error NoMappingError() { return Error(SystemErrorText(kErrorNoUnicodeTranslation)); }
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -27,6 +28,7 @@ enum : unsigned {
     kErrorSharingViolation = 32,
     kErrorDiskFull = 112,
     kErrorInvalidName = 123,
+    kErrorNoUnicodeTranslation = 1113,
 };
 
 // The message an I/O error carries for a Windows system error code.
@@ -34,5 +36,20 @@ std::u16string IoErrorText(unsigned code);
 
 // The error a failed file operation raises.
 Error IoError(unsigned code);
+
+// The system's own text for a code, without its final full stop, as the
+// toolkit's file streams quote it.
+std::u16string SystemErrorText(unsigned code);
+
+// What opening a whole file to read it, or to write it anew, raises when the
+// system refuses.
+Error FileOpenError(std::u16string_view path, unsigned code);
+Error FileCreateError(std::u16string_view path, unsigned code);
+
+// A write that stopped short.
+Error FileWriteError();
+
+// Bytes that do not decode in a file's encoding, or text it cannot carry.
+Error NoMappingError();
 
 }  // namespace platform

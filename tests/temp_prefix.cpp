@@ -1,5 +1,6 @@
 #include "tests/temp_prefix.h"
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -66,4 +67,14 @@ void PrefixTest::WriteFile(const std::string& path, const std::string& bytes) {
 bool PrefixTest::Exists(const std::string& path) {
     std::error_code ignored;
     return fs::exists(fs::symlink_status(path, ignored));
+}
+
+ScopedTmpfs::ScopedTmpfs(const std::string& folder, std::size_t bytes) : folder_(folder) {
+    fs::create_directories(folder);
+    std::string options = "size=" + std::to_string(bytes);
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+ScopedTmpfs::~ScopedTmpfs() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
 }

@@ -46,3 +46,18 @@ private:
     std::string root_;
     std::string savedCwd_;
 };
+
+// A small tmpfs of its own at folder (made when missing) for the life of the
+// object: a disk that fills up, or a second file system. Mounting needs root.
+class ScopedTmpfs {
+public:
+    ScopedTmpfs(const std::string& folder, std::size_t bytes);
+    ~ScopedTmpfs();
+    ScopedTmpfs(const ScopedTmpfs&) = delete;
+    ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class TextEncoding { kAnsi, kUtf8, kUtf16Le, kUtf16Be };
+
+// A text held as lines, loaded from and saved to a whole file the way the
+// toolkit's string list does it: the encoding comes from the byte-order mark
+// (UTF-8, then UTF-16LE, then UTF-16BE; none means the ANSI code page) and is
+// kept for saving; lines end at CR LF, a lone CR or a lone LF, and every
+// line, the last one too, ends with CR LF in the text and in the file.
+class TextList {
+public:
+    // Raises, leaving the list as it was, when the file cannot be read or its
+    // bytes do not decode whole: invalid UTF-8 after a UTF-8 mark, or an odd
+    // byte after a UTF-16 mark.
+    void LoadFromFile(std::u16string_view path);
+
+    // Writes the text in the remembered encoding, with its mark (see
+    // RewriteWholeFile for how the file is kept whole).
+    void SaveToFile(std::u16string_view path) const;
+
+    const std::u16string& Text() const { return text_; }
+    void SetText(std::u16string_view text);
+
+    TextEncoding Encoding() const { return encoding_; }
+
+private:
+    std::u16string text_;
+    TextEncoding encoding_ = TextEncoding::kAnsi;
+};
+
+// The bytes of a file and back, mark included. Decoding raises as LoadFromFile
+// does; encoding raises for a text the encoding cannot carry whole.
+std::u16string DecodeText(std::string_view bytes, TextEncoding& encoding);
+std::string EncodeText(std::u16string_view text, TextEncoding encoding);
+
+// Every line break made CR LF, and CR LF after a last line that has none.
+std::u16string JoinLines(std::u16string_view text);
+
+}  // namespace platform

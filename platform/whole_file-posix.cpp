@@ -1,0 +1,167 @@
+#include "platform/whole_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/errno-posix.h"
+#include "platform/error.h"
+#include "platform/filesystem.h"
+#include "platform/io-posix.h"
+#include "platform/paths.h"
+
+namespace platform {
+
+namespace {
+
+std::string Resolved(const std::string& hostPath) {
+    std::unique_ptr<char, decltype(&::free)> real(::realpath(hostPath.c_str(), nullptr), &::free);
+    return real ? std::string(real.get()) : std::string();
+}
+
+std::string FolderOf(const std::string& hostPath) {
+    std::string::size_type slash = hostPath.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+// Mode and owner go with the content; extended attributes too, as far as
+// this process may set them (the DOS attribute and ACLs live there).
+void CopyMetadata(int from, int to, const struct stat& st) {
+    ::fchmod(to, st.st_mode & 07777);
+    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+        if (::fchown(to, st.st_uid, st.st_gid) != 0) ::fchown(to, static_cast<uid_t>(-1), st.st_gid);
+    }
+    ssize_t size = ::flistxattr(from, nullptr, 0);
+    if (size <= 0) return;
+    std::vector<char> names(static_cast<std::size_t>(size));
+    size = ::flistxattr(from, names.data(), names.size());
+    for (ssize_t i = 0; i < size;) {
+        const char* name = names.data() + i;
+        std::string name_text(name);
+        i += static_cast<ssize_t>(name_text.size()) + 1;
+        ssize_t length = ::fgetxattr(from, name, nullptr, 0);
+        if (length < 0) continue;
+        std::vector<char> value(static_cast<std::size_t>(length));
+        length = ::fgetxattr(from, name, value.data(), value.size());
+        if (length >= 0) ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(length), 0);
+    }
+}
+
+// A hidden file beside the one it will replace; it goes away unless it took
+// that file's place.
+class TempFile {
+public:
+    explicit TempFile(const std::string& folder) : path_(folder + "/.dz-XXXXXX") {
+        fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
+        made_ = fd_ >= 0;
+    }
+    ~TempFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (made_) ::unlink(path_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    bool Made() const { return made_; }
+    int fd() const { return fd_; }
+
+    bool Close() {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+    bool RenameTo(const std::string& target) {
+        if (::rename(path_.c_str(), target.c_str()) != 0) return false;
+        made_ = false;
+        return true;
+    }
+
+private:
+    std::string path_;
+    int fd_;
+    bool made_;
+};
+
+}  // namespace
+
+std::string ReadWholeFile(std::u16string_view path) {
+    unsigned whyNot;
+    std::optional<std::string> host = HostPath(path, &whyNot);
+    if (!host) throw FileOpenError(path, whyNot);
+    // O_NONBLOCK so that a pipe under a file's name cannot hang the batch.
+    Fd file(::open(host->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0) throw FileOpenError(path, WindowsCodeFromErrno(errno, *host));
+    // Readers share the file with each other, not with a writer.
+    if (::flock(file.get(), LOCK_SH | LOCK_NB) != 0) throw FileOpenError(path, kErrorSharingViolation);
+    struct stat st;
+    if (::fstat(file.get(), &st) != 0) throw FileOpenError(path, WindowsCodeFromErrno(errno, *host));
+    if (!S_ISREG(st.st_mode)) throw FileOpenError(path, kErrorAccessDenied);
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) bytes.resize(bytes.size() + 4096);
+        ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw Error(u"Stream read error");
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+void RewriteWholeFile(std::u16string_view path, std::string_view bytes) {
+    unsigned whyNot;
+    std::optional<std::string> host = HostPath(path, &whyNot);
+    if (!host) throw FileCreateError(path, whyNot);
+    std::optional<FileAttributes> attributes = GetAttributes(path);
+    if (attributes && (attributes->directory || attributes->readOnly || attributes->hidden || attributes->system)) {
+        throw FileCreateError(path, kErrorAccessDenied);
+    }
+
+    // The content is replaced where it lives: a link's target, in its own
+    // folder, so the link stays a link.
+    std::string target = *host;
+    struct stat linkSt;
+    if (::lstat(host->c_str(), &linkSt) == 0 && S_ISLNK(linkSt.st_mode)) {
+        target = Resolved(*host);
+        if (target.empty()) throw FileCreateError(path, kErrorFileNotFound);
+    }
+
+    // Opening the file itself for writing is what Windows checks; the folder
+    // letting a rename through is not enough. Held open, it also keeps the
+    // lock that tells other writers and readers to wait.
+    Fd original(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st{};
+    bool existed = original.get() >= 0;
+    if (!existed && errno != ENOENT) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
+    if (existed) {
+        if (::flock(original.get(), LOCK_EX | LOCK_NB) != 0) throw FileCreateError(path, kErrorSharingViolation);
+        if (::fstat(original.get(), &st) != 0) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
+        if (!S_ISREG(st.st_mode)) throw FileCreateError(path, kErrorAccessDenied);
+    }
+
+    TempFile temp(FolderOf(target));
+    if (!temp.Made()) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
+    if (existed) {
+        CopyMetadata(original.get(), temp.fd(), st);
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(temp.fd(), 0666 & ~mask);
+    }
+    if (!WriteAll(temp.fd(), bytes) || ::fsync(temp.fd()) != 0 || !temp.Close()) throw FileWriteError();
+    if (!temp.RenameTo(target)) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// All the bytes of a file. Refused, with the file untouched, while another
+// writer holds it. Raises the open error of the path as given.
+std::string ReadWholeFile(std::u16string_view path);
+
+// Puts bytes in place of a file's content so that the file is never seen
+// shortened or mixed: the bytes go to a hidden temporary file beside it,
+// reach the disk, and only then take the file's place by rename; on any
+// failure the temporary file goes and the file stays as it was. The file's
+// mode, owner and extended attributes (the DOS attribute among them) pass to
+// the new content; a link is followed and stays a link. Refused before
+// anything is written for a file that is read-only, hidden or system, that
+// this process may not open for writing, or that another writer holds.
+void RewriteWholeFile(std::u16string_view path, std::string_view bytes);
+
+}  // namespace platform
