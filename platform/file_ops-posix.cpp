@@ -1,0 +1,141 @@
+#include "platform/file_ops.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/filesystem.h"
+#include "platform/io-posix.h"
+#include "platform/paths.h"
+
+namespace platform {
+
+namespace {
+
+using std::chrono::nanoseconds;
+using std::chrono::seconds;
+
+constexpr char kDosAttribute[] = "user.DOSATTRIB";
+
+timespec ToTimespec(FileTime time) {
+    nanoseconds since = time.time_since_epoch();
+    seconds whole = std::chrono::floor<seconds>(since);
+    return timespec{static_cast<time_t>(whole.count()), static_cast<long>((since - whole).count())};
+}
+
+std::optional<FileTime> FromTimespec(const timespec& time) {
+    constexpr auto kLimit = std::chrono::duration_cast<seconds>(FileTime::duration::max()).count() - 1;
+    if (time.tv_sec > kLimit || time.tv_sec < -kLimit) return std::nullopt;
+    return FileTime(std::chrono::duration_cast<FileTime::duration>(seconds(time.tv_sec) + nanoseconds(time.tv_nsec)));
+}
+
+// O_NONBLOCK only so that a FIFO under a file's name cannot hang the open.
+int OpenExisting(const std::string& hostPath, int access) {
+    return ::open(hostPath.c_str(), access | O_CLOEXEC | O_NONBLOCK);
+}
+
+bool CopyContent(int from, int to) {
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        if (!WriteAll(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)))) return false;
+    }
+}
+
+// The whole value, binary record included. A source without one, or on a file
+// system that keeps none, has nothing to copy.
+bool CopyDosAttribute(int from, int to) {
+    for (;;) {
+        ssize_t size = ::fgetxattr(from, kDosAttribute, nullptr, 0);
+        if (size < 0) return errno == ENODATA || errno == ENOTSUP;
+        std::string value(static_cast<std::size_t>(size), '\0');
+        ssize_t got = ::fgetxattr(from, kDosAttribute, value.data(), value.size());
+        if (got < 0 && errno == ERANGE) continue;  // it grew in between
+        if (got < 0) return false;
+        return ::fsetxattr(to, kDosAttribute, value.data(), static_cast<std::size_t>(got), 0) == 0;
+    }
+}
+
+// Owner first: changing it clears set-id bits that the mode then puts back.
+// Times last, since every write before them moves the last-write time.
+bool CopyMetadata(const struct stat& st, int from, int to) {
+    if (::fchown(to, st.st_uid, st.st_gid) != 0 && errno != EPERM) return false;
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    return ::fchmod(to, st.st_mode & 07777) == 0 && CopyDosAttribute(from, to) && ::futimens(to, times) == 0;
+}
+
+// The new name must be on disk before the old one goes, or a crash in between
+// could lose both.
+bool SyncFolderOf(const std::string& hostPath) {
+    std::string::size_type slash = hostPath.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : hostPath.substr(0, slash == 0 ? 1 : slash);
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir.get() >= 0 && ::fsync(dir.get()) == 0;
+}
+
+bool MoveAcross(int sourceFd, const std::string& source, const std::string& target) {
+    struct stat st;
+    if (::fstat(sourceFd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // O_EXCL is what keeps an existing target: it is never opened, so never
+    // removed below either.
+    int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) return false;
+    bool moved = CopyContent(sourceFd, out) && CopyMetadata(st, sourceFd, out) && ::fsync(out) == 0;
+    moved = ::close(out) == 0 && moved;
+    moved = moved && SyncFolderOf(target) && ::unlink(source.c_str()) == 0;
+    if (!moved) ::unlink(target.c_str());
+    return moved;
+}
+
+// For a file system that refuses RENAME_NOREPLACE: link() never replaces either.
+bool LinkThenUnlink(const std::string& source, const std::string& target) {
+    if (::link(source.c_str(), target.c_str()) != 0) return false;
+    if (::unlink(source.c_str()) == 0) return true;
+    ::unlink(target.c_str());
+    return false;
+}
+
+}  // namespace
+
+std::optional<FileTime> LastWriteTime(std::u16string_view path) {
+    std::optional<std::string> host = HostPath(path);
+    struct stat st;
+    if (!host || ::stat(host->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+    return FromTimespec(st.st_mtim);
+}
+
+bool SetLastWriteTime(std::u16string_view path, FileTime time) {
+    std::optional<std::string> host = HostPath(path);
+    std::optional<FileAttributes> attributes = GetAttributes(path);
+    if (!host || !attributes || attributes->readOnly) return false;
+    Fd file(OpenExisting(*host, O_WRONLY));
+    const timespec times[2] = {{0, UTIME_OMIT}, ToTimespec(time)};
+    return file.get() >= 0 && ::futimens(file.get(), times) == 0;
+}
+
+bool MoveFile(std::u16string_view source, std::u16string_view target) {
+    std::optional<std::string> from = HostPath(source);
+    std::optional<std::string> to = HostPath(target);
+    if (!from || !to) return false;
+    // Our writers hold their files locked exclusively, as a Windows writer
+    // denies others the move; holding a shared lock for the whole move also
+    // keeps a writer from starting on a file half copied.
+    Fd held(OpenExisting(*from, O_RDONLY));
+    if (held.get() < 0 || ::flock(held.get(), LOCK_SH | LOCK_NB) != 0) return false;
+    if (::renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EINVAL) return LinkThenUnlink(*from, *to);
+    if (errno == EXDEV) return MoveAcross(held.get(), *from, *to);
+    return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+#include "support/file_helpers.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "platform/clock.h"
+#include "platform/error.h"
+#include "platform/file_ops.h"
+#include "platform/filesystem.h"
+#include "support/log_writer.h"
+#include "support/path_text.h"
+
+namespace support {
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr local_days kDayZero{year{1899} / 12 / 30};
+constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
+
+// Well beyond the MS-DOS years, and small enough to count in milliseconds.
+constexpr double kFarthestDay = 1e7;
+
+// Whole seconds: the offset in force now, the same both ways.
+local_seconds ToLocal(platform::FileTime time) {
+    return local_seconds{floor<seconds>(time.time_since_epoch()) + platform::CurrentClock().UtcOffset()};
+}
+
+platform::FileTime FromLocal(local_seconds time) {
+    return platform::FileTime{time.time_since_epoch() - platform::CurrentClock().UtcOffset()};
+}
+
+// What the MS-DOS format keeps of a local time: nothing outside its years,
+// the odd second dropped.
+std::optional<local_seconds> DosTime(local_seconds time) {
+    local_days day = floor<days>(time);
+    year_month_day date{day};
+    if (date.year() < year{1980} || date.year() > year{2107}) return std::nullopt;
+    seconds ofDay = time - day;
+    return day + ofDay - ofDay % 2;
+}
+
+FechaHora ToFechaHora(local_seconds time) {
+    local_days day = floor<days>(time);
+    return static_cast<double>((day - kDayZero).count()) + static_cast<double>((time - day).count()) / 86400.0;
+}
+
+// Rounded to whole milliseconds first, so that a second stored as a fraction
+// a hair below it still counts as that second.
+std::optional<local_seconds> FromFechaHora(FechaHora value) {
+    if (!(std::abs(value) < kFarthestDay)) return std::nullopt;
+    milliseconds since{std::llround(value * kMillisecondsPerDay)};
+    return kDayZero + floor<seconds>(since);
+}
+
+}  // namespace
+
+FechaHora LeeFechaArch(const std::u16string& path) {
+    std::optional<platform::FileTime> written = platform::LastWriteTime(path);
+    std::optional<local_seconds> dos;
+    if (written) dos = DosTime(ToLocal(*written));
+    if (!dos) throw platform::Error(u"Invalid argument to date encode");
+    return ToFechaHora(*dos);
+}
+
+bool PonFechaArch(const std::u16string& path, FechaHora dateTime) {
+    try {
+        std::optional<local_seconds> local = FromFechaHora(dateTime);
+        std::optional<local_seconds> dos = local ? DosTime(*local) : std::nullopt;
+        return dos && platform::SetLastWriteTime(path, FromLocal(*dos));
+    } catch (...) {
+        return false;
+    }
+}
+
+bool MueveArchivo(const std::u16string& source, const std::u16string& target) {
+    std::u16string folder = FolderOfPath(target);
+    if (!platform::DirectoryExists(folder)) CreaRuta(folder);
+    return platform::MoveFile(source, target);
+}
+
+}  // namespace support

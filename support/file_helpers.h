@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace support {
+
+// A date-time value: days since 30 December 1899, the fraction the time of day.
+using FechaHora = double;
+
+// The file's last-write time as a local MS-DOS time: the odd second and the
+// fraction dropped. Local is UTC shifted by the offset in force now, not the
+// one on the file's date. Raises "Invalid argument to date encode" for a
+// missing file, a folder, or a local time outside the years 1980 to 2107.
+FechaHora LeeFechaArch(const std::u16string& path);
+
+// Sets the file's last-write time to dateTime, a local time taken down to the
+// MS-DOS two seconds by the same offset; the other times are kept. False,
+// never an error, when it cannot: no such file, a read-only one, a date
+// outside 1980 to 2107 (the file then keeps its time), ...
+bool PonFechaArch(const std::u16string& path, FechaHora dateTime);
+
+// Moves source to the full path target, making the target's folder first when
+// it is missing; never replaces an existing target, and may cross to another
+// drive. False when the move is refused; raises only what making the folder
+// raises (a folder on the way that cannot be entered).
+bool MueveArchivo(const std::u16string& source, const std::u16string& target);
+
+}  // namespace support
