@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+#include "app/activity_log.h"
+#include "platform/text_list.h"
+#include "support/file_helpers.h"
+
+namespace app {
+
+// The stamp correction: its patterns, the text list every file goes through
+// and the text being examined. The window owns one for its life; the batch
+// companion owns one for its run. Calls must not overlap.
+class CorreccionTfd {
+public:
+    // Sets the patterns and makes the text list; lines go to log.
+    explicit CorreccionTfd(ActivityLog& log);
+
+    // For one invoice file: true when its stamp carries the schema location
+    // or was given it (the file rewritten, its time put back); false, with the
+    // reason logged, when it cannot be repaired. Errors go on to the caller.
+    bool Correccion1803(const std::u16string& afn);
+
+    std::u16string sBuscar;
+    std::u16string sBuscar1;
+    std::u16string sInsertar;
+    std::u16string SVersion;
+    std::u16string SVersionm;
+    std::u16string SVersion11;
+    platform::TextList datos;
+    std::u16string bufs;
+
+private:
+    bool RepairOpening(const std::u16string& afn, std::size_t p, support::FechaHora t);
+    bool RefuseOtherOpening(const std::u16string& afn, std::size_t q);
+
+    ActivityLog& log_;
+};
+
+// The correction command over one folder: every "*.xml" file of it (of its
+// subfolders too when recurse), then the summary line with both counts and
+// the folder as given.
+void CorrigeCarpeta(CorreccionTfd& correccion, ActivityLog& log, const std::u16string& carpeta,
+                    bool recurse = false);
+
+}  // namespace app

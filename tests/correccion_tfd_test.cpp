@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <filesystem>
+
+#include "app/activity_log.h"
+#include "app/correccion_tfd.h"
+#include "platform/error.h"
+#include "platform/unicode.h"
+#include "tests/temp_prefix.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Written out here rather than taken from the code, so a wrong piece shows.
+const std::string kOpening =
+    R"(<tfd:TimbreFiscalDigital xmlns:xsd="http://www.w3.org/2001/XMLSchema" )"
+    R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" Version="1.1")";
+const std::string kAttribute =
+    R"(xsi:schemaLocation="http://www.sat.gob.mx/TimbreFiscalDigital )"
+    R"(http://www.sat.gob.mx/sitio_internet/cfd/TimbreFiscalDigital/TimbreFiscalDigitalv11.xsd")";
+const std::string kUuid = R"( UUID="ABCDEF01-2345-6789-ABCD-EF0123456789" FechaTimbrado="2018-03-05T10:00:00"/>)";
+
+std::string Invoice(const std::string& stamp) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<cfdi:Comprobante Version=\"3.3\">\r\n"
+           "<cfdi:Complemento>" + stamp + "</cfdi:Complemento>\r\n</cfdi:Comprobante>\r\n";
+}
+
+using Clock = std::chrono::system_clock;
+
+Clock::time_point ModifiedAt(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+        std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+}
+
+void SetModified(const std::string& path, Clock::time_point when) {
+    auto since = when.time_since_epoch();
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    timespec times[2] = {{0, UTIME_OMIT},
+                         {seconds.count(), static_cast<long>(std::chrono::nanoseconds(since - seconds).count())}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+Clock::time_point Utc(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
+    using namespace std::chrono;
+    return Clock::time_point(sys_days(year{y} / mo / d)) + hours(h) + minutes(mi) + seconds(s) + milliseconds(ms);
+}
+
+}  // namespace
+
+class CorreccionTest : public PrefixTest {
+protected:
+    void SetUp() override {
+        PrefixTest::SetUp();
+        fs::create_directories(Folder());
+    }
+    std::string Folder() const { return DriveC() + "/f"; }
+
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        for (const std::u16string& line : log_.Lines()) lines.push_back(platform::ToUtf8Lossy(line));
+        return lines;
+    }
+
+    app::ActivityLog log_;
+    app::CorreccionTfd correccion_{log_};
+};
+
+TEST_F(CorreccionTest, PatternsAreThePublishedNames) {
+    EXPECT_EQ(correccion_.sBuscar.size(), 137u);
+    EXPECT_EQ(correccion_.sInsertar.size(), 150u);
+    EXPECT_EQ(platform::ToUtf8Lossy(correccion_.sBuscar), kOpening);
+    EXPECT_EQ(platform::ToUtf8Lossy(correccion_.sInsertar), kAttribute);
+    EXPECT_EQ(correccion_.sBuscar1, u"<tfd:TimbreFiscalDigital");
+    EXPECT_EQ(correccion_.SVersion, u"Version=");
+    EXPECT_EQ(correccion_.SVersionm, u"version=");
+    EXPECT_EQ(correccion_.SVersion11, u"\"1.1\"");
+}
+
+TEST_F(CorreccionTest, EveryOutcome) {
+    const std::string tfdNs = R"( xmlns:tfd="http://www.sat.gob.mx/TimbreFiscalDigital")";
+    struct Case {
+        const char* name;
+        std::string stamp;
+        std::string line;  // after the path's prefix text; empty for none
+        bool result;
+        std::string after;  // empty when the file must stay as it was
+    } cases[] = {
+        {"repairable, missing", kOpening + kUuid, "xsi:schemalocation Aplicado a ", true,
+         kOpening + " " + kAttribute + " " + kUuid},
+        {"repairable, present", kOpening + " " + kAttribute + kUuid, "", true, ""},
+        {"no stamp", "<otro/>", "No tiene TFD ", false, ""},
+        {"other opening, present", "<tfd:TimbreFiscalDigital" + tfdNs + " " + kAttribute + R"( Version="1.1"/>)", "",
+         true, ""},
+        {"other opening, 1.0", "<tfd:TimbreFiscalDigital" + tfdNs + R"( version="1.0" UUID="x"/>)",
+         "TFD No es Version 1.1 ", false, ""},
+        {"other opening, Version 1.0", "<tfd:TimbreFiscalDigital" + tfdNs + R"( Version="1.0"/>)",
+         "TFD No es Version 1.1 ", false, ""},
+        {"own namespace before 1.1", "<tfd:TimbreFiscalDigital" + tfdNs + R"( Version="1.1" UUID="x"/>)",
+         "No se puede corregir tiene TFD pero diferente estructura ", false, ""},
+        {"no version at all", "<tfd:TimbreFiscalDigital" + tfdNs + R"( UUID="x"/>)",
+         "No se puede corregir tiene TFD pero diferente estructura ", false, ""},
+        {"repairable, another schema location",
+         kOpening + R"( xsi:schemaLocation="http://www.sat.gob.mx/TimbreFiscalDigital otra.xsd")" + kUuid,
+         "No se puede corregir tiene TFD pero diferente estructura ", false, ""},
+    };
+    for (const Case& c : cases) {
+        log_.SetObserver(nullptr);
+        const std::string path = Folder() + "/a.xml";
+        const std::string before = Invoice(c.stamp);
+        WriteFile(path, before);
+        std::size_t linesBefore = log_.Lines().size();
+        EXPECT_EQ(correccion_.Correccion1803(u"C:\\f\\a.xml"), c.result) << c.name;
+        std::vector<std::string> lines = Lines();
+        std::vector<std::string> added(lines.begin() + static_cast<long>(linesBefore), lines.end());
+        if (c.line.empty()) {
+            EXPECT_TRUE(added.empty()) << c.name;
+        } else {
+            EXPECT_EQ(added, std::vector<std::string>{c.line + "C:\\f\\a.xml"}) << c.name;
+        }
+        EXPECT_EQ(ReadFile(path), c.after.empty() ? before : Invoice(c.after)) << c.name;
+    }
+}
+
+TEST_F(CorreccionTest, ARepairKeepsTheBlankBeforeTheUuidAndPutsTheTimeBack) {
+    clock_.Set(2018, 3, 20, 9, 0, 0, std::chrono::hours(-6));
+    platform::SetClock(&clock_);
+    const std::string path = Folder() + "/a.xml";
+    WriteFile(path, Invoice(kOpening + kUuid));
+    SetModified(path, Utc(2018, 3, 5, 16, 15, 37, 250));  // 10:15:37.25 local
+
+    EXPECT_TRUE(correccion_.Correccion1803(u"C:\\f\\a.xml"));
+    EXPECT_EQ(ReadFile(path), Invoice(kOpening + " " + kAttribute + "  UUID=\"ABCDEF01-2345-6789-ABCD-EF0123456789\""
+                                                     " FechaTimbrado=\"2018-03-05T10:00:00\"/>"));
+    EXPECT_EQ(ModifiedAt(path), Utc(2018, 3, 5, 16, 15, 36));
+
+    // The second run finds the attribute and writes nothing.
+    struct stat first;
+    ::stat(path.c_str(), &first);
+    SetModified(path, Utc(2018, 3, 5, 16, 15, 37, 250));
+    EXPECT_TRUE(correccion_.Correccion1803(u"C:\\f\\a.xml"));
+    struct stat second;
+    ::stat(path.c_str(), &second);
+    EXPECT_EQ(first.st_ino, second.st_ino);
+    EXPECT_EQ(ModifiedAt(path), Utc(2018, 3, 5, 16, 15, 37, 250));
+    EXPECT_EQ(log_.Lines().size(), 1u);
+}
+
+TEST_F(CorreccionTest, AMarklessLfFileComesBackWithCrLfAndNothingElseChanged) {
+    const std::string path = Folder() + "/a.xml";
+    const std::string head = "<?xml version=\"1.0\"?>\n<cfdi:Comprobante Nombre=\"Pe\xC3\xB1" "a\x80\">\n";
+    WriteFile(path, head + kOpening + kUuid + "\n</cfdi:Comprobante>");
+    EXPECT_TRUE(correccion_.Correccion1803(u"C:\\f\\a.xml"));
+    EXPECT_EQ(ReadFile(path), "<?xml version=\"1.0\"?>\r\n<cfdi:Comprobante Nombre=\"Pe\xC3\xB1" "a\x80\">\r\n" +
+                                  kOpening + " " + kAttribute + " " + kUuid + "\r\n</cfdi:Comprobante>\r\n");
+}
+
+TEST_F(CorreccionTest, EachEncodingIsRepairedInItsOwnEncoding) {
+    const std::string path = Folder() + "/a.xml";
+    const std::string text = Invoice(kOpening + kUuid);
+    const std::string repaired = Invoice(kOpening + " " + kAttribute + " " + kUuid);
+    auto utf16 = [](const std::string& ascii, bool bigEndian) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char c : ascii) bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        return bytes;
+    };
+    struct Case {
+        std::string before, after;
+    } cases[] = {
+        {"\xEF\xBB\xBF" + text, "\xEF\xBB\xBF" + repaired},
+        {utf16(text, false), utf16(repaired, false)},
+        {utf16(text, true), utf16(repaired, true)},
+        // Everything after a NUL is part of the text too.
+        {text + std::string("\0tail\r\n", 7), repaired + std::string("\0tail\r\n", 7)},
+    };
+    for (const Case& c : cases) {
+        WriteFile(path, c.before);
+        EXPECT_TRUE(correccion_.Correccion1803(u"C:\\f\\a.xml"));
+        EXPECT_EQ(ReadFile(path), c.after);
+    }
+}
+
+TEST_F(CorreccionTest, AFolderIsCountedAndSummed) {
+    WriteFile(Folder() + "/a.xml", Invoice(kOpening + kUuid));
+    WriteFile(Folder() + "/b.xml", Invoice(kOpening + " " + kAttribute + kUuid));
+    WriteFile(Folder() + "/c.xml", Invoice("<otro/>"));
+    WriteFile(Folder() + "/d.txt", Invoice(kOpening + kUuid));
+
+    app::CorrigeCarpeta(correccion_, log_, u"C:\\f");
+    std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    std::sort(lines.begin(), lines.end() - 1);
+    EXPECT_EQ(lines[0], "No tiene TFD C:\\f\\c.xml");
+    EXPECT_EQ(lines[1], "xsi:schemalocation Aplicado a C:\\f\\a.xml");
+    EXPECT_EQ(lines[2], "Se verificaron o corrigieron 2 de 3 archivos de la carpeta C:\\f");
+
+    app::CorrigeCarpeta(correccion_, log_, u"C:\\no-existe");
+    EXPECT_EQ(Lines().back(), "Se verificaron o corrigieron 0 de 0 archivos de la carpeta C:\\no-existe");
+}
+
+TEST_F(CorreccionTest, AnErrorEndsTheBatchWithoutASummary) {
+    const std::string path = Folder() + "/a.xml";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::function<void()> arrange;
+        std::string error;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"read-only", Invoice(kOpening + kUuid),
+         [&] { fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); },
+         "Error ProcesaArchs: Cannot create file \"C:\\f\\a.xml\". Access is denied",
+         {"xsi:schemalocation Aplicado a C:\\f\\a.xml"}},
+        {"invalid utf-8", "\xEF\xBB\xBF" + Invoice(kOpening + "\xC0\xAF" + kUuid), [] {},
+         "Error ProcesaArchs: No mapping for the Unicode character exists in the target multi-byte code page", {}},
+        {"written in 1979", Invoice(kOpening + kUuid), [&] { SetModified(path, Utc(1979, 12, 31, 12, 0, 0)); },
+         "Error ProcesaArchs: Invalid argument to date encode", {}},
+    };
+    for (const Case& c : cases) {
+        fs::remove(path);
+        WriteFile(path, c.bytes);
+        c.arrange();
+        app::ActivityLog log;
+        app::CorreccionTfd correccion(log);
+        std::string error;
+        try {
+            app::CorrigeCarpeta(correccion, log, u"C:\\f");
+        } catch (const platform::Error& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.error) << c.name;
+        std::vector<std::string> lines;
+        for (const std::u16string& line : log.Lines()) lines.push_back(platform::ToUtf8Lossy(line));
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(ReadFile(path), c.bytes) << c.name;
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+    }
+}
