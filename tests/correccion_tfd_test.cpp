@@ -11,19 +11,13 @@
 #include "app/correccion_tfd.h"
 #include "platform/error.h"
 #include "platform/unicode.h"
+#include "tests/stamp_texts.h"
 #include "tests/temp_prefix.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Written out here rather than taken from the code, so a wrong piece shows.
-const std::string kOpening =
-    R"(<tfd:TimbreFiscalDigital xmlns:xsd="http://www.w3.org/2001/XMLSchema" )"
-    R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" Version="1.1")";
-const std::string kAttribute =
-    R"(xsi:schemaLocation="http://www.sat.gob.mx/TimbreFiscalDigital )"
-    R"(http://www.sat.gob.mx/sitio_internet/cfd/TimbreFiscalDigital/TimbreFiscalDigitalv11.xsd")";
 const std::string kUuid = R"( UUID="ABCDEF01-2345-6789-ABCD-EF0123456789" FechaTimbrado="2018-03-05T10:00:00"/>)";
 
 std::string Invoice(const std::string& stamp) {

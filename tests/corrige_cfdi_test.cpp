@@ -6,20 +6,16 @@
 #include <filesystem>
 #include <sstream>
 
+#include "tests/stamp_texts.h"
 #include "tests/temp_prefix.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kOpening =
-    R"(<tfd:TimbreFiscalDigital xmlns:xsd="http://www.w3.org/2001/XMLSchema" )"
-    R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" Version="1.1")";
-const std::string kAttribute =
-    R"(xsi:schemaLocation="http://www.sat.gob.mx/TimbreFiscalDigital )"
-    R"(http://www.sat.gob.mx/sitio_internet/cfd/TimbreFiscalDigital/TimbreFiscalDigitalv11.xsd")";
-
-std::string Invoice(const std::string& stamp) { return "<cfdi:Comprobante>" + stamp + " UUID=\"x\"/></cfdi:Comprobante>\r\n"; }
+std::string Invoice(const std::string& stamp) {
+    return "<cfdi:Comprobante>" + stamp + " UUID=\"x\"/></cfdi:Comprobante>\r\n";
+}
 
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;

@@ -23,7 +23,8 @@ namespace {
 // A UTC time as the file system keeps it.
 timespec Utc(int year, int month, int day, int hour, int minute, int second, long nanoseconds = 0) {
     using namespace std::chrono;
-    sys_seconds time = sys_days{std::chrono::year{year} / month / day} + hours(hour) + minutes(minute) + seconds(second);
+    sys_seconds time =
+        sys_days{std::chrono::year{year} / month / day} + hours(hour) + minutes(minute) + seconds(second);
     return timespec{static_cast<time_t>(time.time_since_epoch().count()), nanoseconds};
 }
 

@@ -80,7 +80,9 @@ TEST_F(FolderWalkerTest, OffersMatchingFilesAndCountsTheAnswers) {
 }
 
 TEST_F(FolderWalkerTest, SubfoldersAreWalkedBeforeTheFolderItself) {
-    for (const char* name : {"a.xml", "b.XML", "c.txt", "d/e.xml", "d/f/g.xml"}) WriteFile(DriveC() + "/mes/" + name, "x");
+    for (const char* name : {"a.xml", "b.XML", "c.txt", "d/e.xml", "d/f/g.xml"}) {
+        WriteFile(DriveC() + "/mes/" + name, "x");
+    }
 
     EXPECT_TRUE(Walk(u"C:\\mes", u"*.xml", true));
     ASSERT_EQ(seen_.size(), 4u);

@@ -59,7 +59,8 @@ TEST_F(TextListTest, EachEncodingComesBackByteForByte) {
         TextEncoding encoding;
         std::u16string text;
     } cases[] = {
-        {"utf-8 mark", "\xEF\xBB\xBF" "a\xC3\xB1" "\xF0\x9F\x98\x80\r\n", TextEncoding::kUtf8, u"a\u00F1\U0001F600\r\n"},
+        {"utf-8 mark", "\xEF\xBB\xBF" "a\xC3\xB1" "\xF0\x9F\x98\x80\r\n", TextEncoding::kUtf8,
+         u"a\u00F1\U0001F600\r\n"},
         {"utf-16le", std::string("\xFF\xFE" "a\0\xF1\0\x00\xD8\r\0\n\0", 12), TextEncoding::kUtf16Le,
          std::u16string(u"a\u00F1") + char16_t(0xD800) + u"\r\n"},
         {"utf-16be", std::string("\xFE\xFF\0a\0\xF1\r\x20\0\r\0\n", 12), TextEncoding::kUtf16Be, u"a\u00F1\u0D20\r\n"},
