@@ -188,7 +188,8 @@ TEST_F(TextListTest, WhatTheRenameWouldLoseIsKept) {
     const std::string path = DriveC() + "/f.xml";
     WriteFile(path, "viejo\r\n");
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
+    // Where the process may not give files away, only the rest is checked.
+    const bool owned = ::chown(path.c_str(), 1234, 5678) == 0;
     bool xattrs = ::setxattr(path.c_str(), "user.DOSATTRIB", "0x20", 4, 0) == 0;
 
     TextList list;
@@ -200,8 +201,10 @@ TEST_F(TextListTest, WhatTheRenameWouldLoseIsKept) {
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(st.st_uid, 1234u);
-    EXPECT_EQ(st.st_gid, 5678u);
+    if (owned) {
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 5678u);
+    }
     if (xattrs) {
         char value[16] = {};
         EXPECT_EQ(::getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value), 4);
