@@ -130,6 +130,22 @@ TEST_F(CorrigeCfdiTest, AStoreWrittenByHandThatNobodyMayWrite) {
     EXPECT_EQ(logs, std::vector<std::string>{"Se verificaron o corrigieron 1 de 1 archivos de la carpeta C:\\f\r\n"});
 }
 
+TEST_F(CorrigeCfdiTest, ADiskThatFillsEndsTheBatchAndLeavesTheInvoiceWhole) {
+    ScopedTmpfs disk(Root() + "/e", 64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    MapDrive('e', Root() + "/e");
+    const std::string invoice = Invoice(kOpening + std::string(30000, ' '));
+    WriteFile(Root() + "/e/mes/a.xml", invoice);
+    WriteFile(Root() + "/e/relleno", std::string(30000, 'x'));
+
+    Outcome run = Start({"--prefijo", Prefix(), "E:\\mes"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "xsi:schemalocation Aplicado a E:\\mes\\a.xml\n");
+    EXPECT_EQ(run.err, "Error ProcesaArchs: Stream write error\n");
+    EXPECT_EQ(ReadFile(Root() + "/e/mes/a.xml"), invoice);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Root() + "/e/mes"), fs::directory_iterator()), 1);
+}
+
 TEST_F(CorrigeCfdiTest, ExitStatus) {
     WriteFile(DriveC() + "/mal/a.xml", "\xEF\xBB\xBF" + Invoice(kOpening + "\xFF"));
     Outcome run = Start({"--prefijo", Prefix(), "C:\\mal"});
