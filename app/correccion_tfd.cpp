@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/unicode.h"
 #include "support/file_helpers.h"
 #include "support/folder_walker.h"
 
@@ -16,11 +17,6 @@ constexpr char16_t kTfd11Schema[] =
     u"http://www.sat.gob.mx/sitio_internet/cfd/TimbreFiscalDigital/TimbreFiscalDigitalv11.xsd";
 
 constexpr char16_t kAttributeName[] = u"xsi:schemaLocation";
-
-std::u16string Decimal(int n) {
-    std::string digits = std::to_string(n);
-    return std::u16string(digits.begin(), digits.end());
-}
 
 std::u16string Quoted(std::u16string_view text) { return u"\"" + std::u16string(text) + u"\""; }
 
@@ -101,8 +97,8 @@ void CorrigeCarpeta(CorreccionTfd& correccion, ActivityLog& log, const std::u16s
     support::ProcesaArchs(
         carpeta, u"*.xml", done, [&](const std::u16string& path) { return correccion.Correccion1803(path); },
         notDone, recurse);
-    log.log1(u"Se verificaron o corrigieron " + Decimal(done) + u" de " +
-             Decimal(done + notDone) + u" archivos de la carpeta " + carpeta);
+    log.log1(u"Se verificaron o corrigieron " + platform::DecimalText(done) + u" de " +
+             platform::DecimalText(done + notDone) + u" archivos de la carpeta " + carpeta);
 }
 
 }  // namespace app

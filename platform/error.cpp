@@ -14,10 +14,7 @@ std::u16string IoErrorText(unsigned code) {
         case kErrorFileNotFound: return u"The specified file was not found";
         case kErrorTooManyOpenFiles: return u"Too many open files";
         case kErrorAccessDenied: return u"File access denied";
-        default: {
-            std::string digits = std::to_string(code);
-            return u"I/O error " + std::u16string(digits.begin(), digits.end());
-        }
+        default: return u"I/O error " + DecimalText(code);
     }
 }
 
@@ -35,10 +32,7 @@ std::u16string SystemErrorText(unsigned code) {
         case kErrorInvalidName: return u"The filename, directory name, or volume label syntax is incorrect";
         case kErrorNoUnicodeTranslation:
             return u"No mapping for the Unicode character exists in the target multi-byte code page";
-        default: {
-            std::string digits = std::to_string(code);
-            return u"System error " + std::u16string(digits.begin(), digits.end());
-        }
+        default: return u"System error " + DecimalText(code);
     }
 }
 

@@ -13,6 +13,9 @@ std::optional<std::u16string> DecodeUtf8(std::string_view bytes);
 // Gives nothing when the text holds a lone surrogate, which UTF-8 cannot carry.
 std::optional<std::string> EncodeUtf8(std::u16string_view text);
 
+// The decimal digits of n, with "-" in front when it is negative.
+std::u16string DecimalText(long long n);
+
 // For display only: a lone surrogate becomes U+FFFD.
 std::string ToUtf8Lossy(std::u16string_view text);
 

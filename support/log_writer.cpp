@@ -6,6 +6,7 @@
 #include "platform/codepage.h"
 #include "platform/filesystem.h"
 #include "platform/textfile.h"
+#include "platform/unicode.h"
 #include "support/path_text.h"
 
 namespace support {
@@ -37,8 +38,7 @@ bool EscribeLog(const std::u16string& prefix, const std::u16string& line) {
 }
 
 std::u16string DigitosCeros(int n, int width) {
-    std::string digits = std::to_string(n);
-    std::u16string text(digits.begin(), digits.end());
+    std::u16string text = platform::DecimalText(n);
     std::size_t wanted = width > 0 ? static_cast<std::size_t>(width) : 0;
     if (text.size() > wanted) text = text.substr(text.size() - wanted);
     text.insert(0, wanted - text.size(), u'0');

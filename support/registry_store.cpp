@@ -87,11 +87,6 @@ int ParseInt(std::u16string_view text) {
     return static_cast<int>(negative ? -value : value);
 }
 
-std::u16string DecimalText(int n) {
-    std::string ascii = std::to_string(n);
-    return std::u16string(ascii.begin(), ascii.end());
-}
-
 }  // namespace
 
 std::u16string LeeRegStr(const std::u16string& appKey, const std::u16string& valueName) {
@@ -132,7 +127,7 @@ int LeeRegInt(const std::u16string& appKey, const std::u16string& valueName) {
 
 void EscribeRegInt(const std::u16string& appKey, const std::u16string& valueName, int n) {
     try {
-        EscribeRegStr(appKey, valueName, DecimalText(n));
+        EscribeRegStr(appKey, valueName, platform::DecimalText(n));
     } catch (...) {
     }
 }
