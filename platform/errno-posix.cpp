@@ -4,16 +4,15 @@
 #include <sys/stat.h>
 
 #include "platform/error.h"
+#include "platform/io-posix.h"
 
 namespace platform {
 
 namespace {
 
 bool ParentIsFolder(const std::string& hostPath) {
-    std::string::size_type slash = hostPath.find_last_of('/');
-    std::string parent = slash == std::string::npos ? "." : hostPath.substr(0, slash == 0 ? 1 : slash);
     struct stat st;
-    return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(HostFolderOf(hostPath).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace

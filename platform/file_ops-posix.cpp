@@ -77,9 +77,7 @@ bool CopyMetadata(const struct stat& st, int from, int to) {
 // The new name must be on disk before the old one goes, or a crash in between
 // could lose both.
 bool SyncFolderOf(const std::string& hostPath) {
-    std::string::size_type slash = hostPath.find_last_of('/');
-    std::string folder = slash == std::string::npos ? "." : hostPath.substr(0, slash == 0 ? 1 : slash);
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd dir(::open(HostFolderOf(hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return dir.get() >= 0 && ::fsync(dir.get()) == 0;
 }
 

@@ -35,4 +35,14 @@ private:
 // False with errno set when a write fails; part of bytes may be written by then.
 bool WriteAll(int fd, std::string_view bytes);
 
+// Everything from fd to its end in bytes, room made for expected bytes at
+// once; false with errno set when a read fails.
+bool ReadAll(int fd, std::string& bytes, std::size_t expected);
+
+// The folder that holds hostPath: "." for a bare name, "/" for one in the root.
+std::string HostFolderOf(const std::string& hostPath);
+
+// hostPath with every link, "." and ".." resolved; empty when it cannot be.
+std::string RealPath(const std::string& hostPath);
+
 }  // namespace platform

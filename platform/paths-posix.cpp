@@ -1,11 +1,9 @@
 #include "platform/paths.h"
 
 #include <limits.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
 #include <vector>
 
 #include "platform/io-posix.h"
@@ -26,11 +24,6 @@ char LowerDrive(char16_t c) { return static_cast<char>(c >= u'A' && c <= u'Z' ? 
 std::string CurrentFolder() {
     std::vector<char> buffer(PATH_MAX);
     return ::getcwd(buffer.data(), buffer.size()) ? std::string(buffer.data()) : std::string();
-}
-
-std::string RealPath(const std::string& path) {
-    std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
-    return real ? std::string(real.get()) : std::string();
 }
 
 bool Holds(const std::string& folder, const std::string& path) {
@@ -167,7 +160,7 @@ std::optional<std::u16string> WindowsPath(const std::string& hostPath) {
     if (real.empty()) {
         // A name that does not exist yet, in a folder that does.
         std::string::size_type slash = absolute.find_last_of('/');
-        std::string folder = RealPath(slash == 0 ? "/" : absolute.substr(0, slash));
+        std::string folder = RealPath(HostFolderOf(absolute));
         if (folder.empty()) return std::nullopt;
         real = (folder == "/" ? "" : folder) + absolute.substr(slash);
     }

@@ -30,14 +30,8 @@ std::optional<RegSections> LoadStore() {
         return std::nullopt;
     }
     std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) return ParseRegFile(bytes);
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
+    if (!ReadAll(fd.get(), bytes, 0)) return std::nullopt;
+    return ParseRegFile(bytes);
 }
 
 bool HasWriteBitAndAccess(const std::string& path, const struct stat& st) {

@@ -2,13 +2,11 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,17 +19,6 @@
 namespace platform {
 
 namespace {
-
-std::string Resolved(const std::string& hostPath) {
-    std::unique_ptr<char, decltype(&::free)> real(::realpath(hostPath.c_str(), nullptr), &::free);
-    return real ? std::string(real.get()) : std::string();
-}
-
-std::string FolderOf(const std::string& hostPath) {
-    std::string::size_type slash = hostPath.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : hostPath.substr(0, slash);
-}
 
 // Mode and owner go with the content; extended attributes too, as far as
 // this process may set them (the DOS attribute and ACLs live there).
@@ -106,17 +93,8 @@ std::string ReadWholeFile(std::u16string_view path) {
     struct stat st;
     if (::fstat(file.get(), &st) != 0) throw FileOpenError(path, WindowsCodeFromErrno(errno, *host));
     if (!S_ISREG(st.st_mode)) throw FileOpenError(path, kErrorAccessDenied);
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) bytes.resize(bytes.size() + 4096);
-        ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw Error(u"Stream read error");
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-    }
-    bytes.resize(filled);
+    std::string bytes;
+    if (!ReadAll(file.get(), bytes, static_cast<std::size_t>(st.st_size))) throw Error(u"Stream read error");
     return bytes;
 }
 
@@ -134,7 +112,7 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes) {
     std::string target = *host;
     struct stat linkSt;
     if (::lstat(host->c_str(), &linkSt) == 0 && S_ISLNK(linkSt.st_mode)) {
-        target = Resolved(*host);
+        target = RealPath(*host);
         if (target.empty()) throw FileCreateError(path, kErrorFileNotFound);
     }
 
@@ -151,7 +129,7 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes) {
         if (!S_ISREG(st.st_mode)) throw FileCreateError(path, kErrorAccessDenied);
     }
 
-    TempFile temp(FolderOf(target));
+    TempFile temp(HostFolderOf(target));
     if (!temp.Made()) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
     if (existed) {
         CopyMetadata(original.get(), temp.fd(), st);
