@@ -5,7 +5,6 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <string>
@@ -21,8 +20,6 @@ namespace {
 
 using std::chrono::nanoseconds;
 using std::chrono::seconds;
-
-constexpr char kDosAttribute[] = "user.DOSATTRIB";
 
 timespec ToTimespec(FileTime time) {
     nanoseconds since = time.time_since_epoch();
@@ -52,26 +49,10 @@ bool CopyContent(int from, int to) {
     }
 }
 
-// The whole value, binary record included. A source without one, or on a file
-// system that keeps none, has nothing to copy.
-bool CopyDosAttribute(int from, int to) {
-    for (;;) {
-        ssize_t size = ::fgetxattr(from, kDosAttribute, nullptr, 0);
-        if (size < 0) return errno == ENODATA || errno == ENOTSUP;
-        std::string value(static_cast<std::size_t>(size), '\0');
-        ssize_t got = ::fgetxattr(from, kDosAttribute, value.data(), value.size());
-        if (got < 0 && errno == ERANGE) continue;  // it grew in between
-        if (got < 0) return false;
-        return ::fsetxattr(to, kDosAttribute, value.data(), static_cast<std::size_t>(got), 0) == 0;
-    }
-}
-
-// Owner first: changing it clears set-id bits that the mode then puts back.
 // Times last, since every write before them moves the last-write time.
 bool CopyMetadata(const struct stat& st, int from, int to) {
-    if (::fchown(to, st.st_uid, st.st_gid) != 0 && errno != EPERM) return false;
     const timespec times[2] = {st.st_atim, st.st_mtim};
-    return ::fchmod(to, st.st_mode & 07777) == 0 && CopyDosAttribute(from, to) && ::futimens(to, times) == 0;
+    return CopyOwnerModeAndAttributes(from, to, st) && ::futimens(to, times) == 0;
 }
 
 // The new name must be on disk before the old one goes, or a crash in between

@@ -1,9 +1,33 @@
 #include "platform/io-posix.h"
 
 #include <cerrno>
+#include <cstring>
 #include <stdlib.h>
+#include <sys/xattr.h>
+
+#include <vector>
 
 namespace platform {
+
+namespace {
+
+constexpr char kDosAttribute[] = "user.DOSATTRIB";
+
+// The whole value, which may grow between asking its size and reading it.
+// Nothing to copy is no failure.
+bool CopyAttribute(int from, int to, const char* name) {
+    for (;;) {
+        ssize_t size = ::fgetxattr(from, name, nullptr, 0);
+        if (size < 0) return errno == ENODATA;
+        std::vector<char> value(static_cast<std::size_t>(size));
+        ssize_t got = ::fgetxattr(from, name, value.data(), value.size());
+        if (got < 0 && errno == ERANGE) continue;
+        if (got < 0) return false;
+        return ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(got), 0) == 0;
+    }
+}
+
+}  // namespace
 
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -28,6 +52,24 @@ bool ReadAll(int fd, std::string& bytes, std::size_t expected) {
     }
     bytes.resize(filled);
     return true;
+}
+
+bool CopyOwnerModeAndAttributes(int from, int to, const struct stat& st) {
+    bool copied = true;
+    if (::fchown(to, st.st_uid, st.st_gid) != 0) {
+        copied = errno == EPERM;
+        if (copied) ::fchown(to, static_cast<uid_t>(-1), st.st_gid);
+    }
+    copied = ::fchmod(to, st.st_mode & 07777) == 0 && copied;
+    ssize_t size = ::flistxattr(from, nullptr, 0);
+    if (size < 0) return copied && errno == ENOTSUP;
+    std::vector<char> names(static_cast<std::size_t>(size));
+    size = ::flistxattr(from, names.data(), names.size());
+    if (size < 0) return false;
+    for (const char* name = names.data(); name < names.data() + size; name += std::strlen(name) + 1) {
+        if (!CopyAttribute(from, to, name) && std::strcmp(name, kDosAttribute) == 0) copied = false;
+    }
+    return copied;
 }
 
 std::string HostFolderOf(const std::string& hostPath) {

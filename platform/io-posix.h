@@ -3,6 +3,7 @@
 // Private to the layer's POSIX files: descriptors and listings that close
 // themselves, and a write that goes on until all of it is written.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -38,6 +39,14 @@ bool WriteAll(int fd, std::string_view bytes);
 // Everything from fd to its end in bytes, room made for expected bytes at
 // once; false with errno set when a read fails.
 bool ReadAll(int fd, std::string& bytes, std::size_t expected);
+
+// Gives to what from carries beside its bytes, st being from's status: owner
+// and group where this process may set them, then the mode (a change of owner
+// clears the set-id bits), then every extended attribute this process may set,
+// the DOS attribute and ACLs among them. False when the mode or the DOS
+// attribute did not pass, or the owner failed for another reason than a lack
+// of rights; the rest is given all the same.
+bool CopyOwnerModeAndAttributes(int from, int to, const struct stat& st);
 
 // The folder that holds hostPath: "." for a bare name, "/" for one in the root.
 std::string HostFolderOf(const std::string& hostPath);

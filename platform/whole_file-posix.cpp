@@ -4,11 +4,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <optional>
-#include <vector>
 
 #include "platform/errno-posix.h"
 #include "platform/error.h"
@@ -19,29 +17,6 @@
 namespace platform {
 
 namespace {
-
-// Mode and owner go with the content; extended attributes too, as far as
-// this process may set them (the DOS attribute and ACLs live there).
-void CopyMetadata(int from, int to, const struct stat& st) {
-    ::fchmod(to, st.st_mode & 07777);
-    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
-        if (::fchown(to, st.st_uid, st.st_gid) != 0) ::fchown(to, static_cast<uid_t>(-1), st.st_gid);
-    }
-    ssize_t size = ::flistxattr(from, nullptr, 0);
-    if (size <= 0) return;
-    std::vector<char> names(static_cast<std::size_t>(size));
-    size = ::flistxattr(from, names.data(), names.size());
-    for (ssize_t i = 0; i < size;) {
-        const char* name = names.data() + i;
-        std::string name_text(name);
-        i += static_cast<ssize_t>(name_text.size()) + 1;
-        ssize_t length = ::fgetxattr(from, name, nullptr, 0);
-        if (length < 0) continue;
-        std::vector<char> value(static_cast<std::size_t>(length));
-        length = ::fgetxattr(from, name, value.data(), value.size());
-        if (length >= 0) ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(length), 0);
-    }
-}
 
 // A hidden file beside the one it will replace; it goes away unless it took
 // that file's place.
@@ -132,7 +107,8 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes) {
     TempFile temp(HostFolderOf(target));
     if (!temp.Made()) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
     if (existed) {
-        CopyMetadata(original.get(), temp.fd(), st);
+        // As far as it goes: the text matters more than any one attribute.
+        CopyOwnerModeAndAttributes(original.get(), temp.fd(), st);
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);

@@ -187,9 +187,10 @@ TEST_F(TextListTest, SavingIsRefusedBeforeAnythingIsWritten) {
 TEST_F(TextListTest, WhatTheRenameWouldLoseIsKept) {
     const std::string path = DriveC() + "/f.xml";
     WriteFile(path, "viejo\r\n");
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     // Where the process may not give files away, only the rest is checked.
     const bool owned = ::chown(path.c_str(), 1234, 5678) == 0;
+    // Set-user-id too, which a change of owner would clear.
+    fs::permissions(path, static_cast<fs::perms>(04750));
     bool xattrs = ::setxattr(path.c_str(), "user.DOSATTRIB", "0x20", 4, 0) == 0;
 
     TextList list;
@@ -200,7 +201,7 @@ TEST_F(TextListTest, WhatTheRenameWouldLoseIsKept) {
     EXPECT_EQ(ReadFile(path), "nuevo\r\n");
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_mode & 07777, 04750u);
     if (owned) {
         EXPECT_EQ(st.st_uid, 1234u);
         EXPECT_EQ(st.st_gid, 5678u);
