@@ -16,7 +16,7 @@ std::optional<std::u16string> DecodeText(std::string_view bytes) {
     if (bytes.starts_with("\xFF\xFE")) {
         bytes.remove_prefix(2);
         if (bytes.size() % 2 != 0) return std::nullopt;
-        std::u16string text = DecodeUtf16Le(bytes);
+        std::u16string text = DecodeUtf16(bytes, false);
         // A lone surrogate could never be written back in UTF-8: a store we cannot keep.
         if (!EncodeUtf8(text)) return std::nullopt;
         return text;
@@ -177,7 +177,7 @@ void AppendQuoted(std::u16string& out, std::u16string_view text) {
 std::optional<std::u16string> QuotableText(const std::vector<std::uint8_t>& data) {
     if (data.size() % 2 != 0) return std::nullopt;
     std::u16string text =
-        DecodeUtf16Le(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        DecodeUtf16(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), false);
     if (text.empty() || text.back() != 0) return std::nullopt;
     text.pop_back();
     if (text.find(u'\0') != std::u16string::npos) return std::nullopt;
@@ -223,15 +223,9 @@ void AppendData(std::u16string& out, const RegValue& value) {
 }  // namespace
 
 RegValue RegString(std::u16string_view text) {
-    RegValue value{REG_SZ, {}};
-    value.data.reserve(2 * text.size() + 2);
-    for (char16_t c : text) {
-        value.data.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        value.data.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    value.data.push_back(0);
-    value.data.push_back(0);
-    return value;
+    // With the terminating NUL character, as the registry keeps strings.
+    std::string bytes = EncodeUtf16(std::u16string(text) + u'\0', false);
+    return RegValue{REG_SZ, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
 }
 
 std::optional<RegSections> ParseRegFile(std::string_view bytes) {

@@ -15,27 +15,10 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 
-// UTF-16 is taken unit by unit, so a lone surrogate comes back as it was.
-std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
+// An odd byte would be lost on the way back.
+std::u16string DecodeWholeUtf16(std::string_view bytes, bool bigEndian) {
     if (bytes.size() % 2 != 0) throw NoMappingError();
-    std::u16string text(bytes.size() / 2, u'\0');
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        unsigned char first = static_cast<unsigned char>(bytes[2 * i]);
-        unsigned char second = static_cast<unsigned char>(bytes[2 * i + 1]);
-        text[i] = static_cast<char16_t>(bigEndian ? (first << 8 | second) : (second << 8 | first));
-    }
-    return text;
-}
-
-void AppendUtf16(std::string& out, std::u16string_view text, bool bigEndian) {
-    std::size_t start = out.size();
-    out.resize(start + 2 * text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char high = static_cast<char>(text[i] >> 8);
-        char low = static_cast<char>(text[i] & 0xFF);
-        out[start + 2 * i] = bigEndian ? high : low;
-        out[start + 2 * i + 1] = bigEndian ? low : high;
-    }
+    return DecodeUtf16(bytes, bigEndian);
 }
 
 }  // namespace
@@ -48,12 +31,12 @@ std::u16string DecodeText(std::string_view bytes, TextEncoding& encoding) {
         return std::move(*text);
     }
     if (bytes.starts_with(kUtf16LeMark)) {
-        std::u16string text = DecodeUtf16(bytes.substr(kUtf16LeMark.size()), false);
+        std::u16string text = DecodeWholeUtf16(bytes.substr(kUtf16LeMark.size()), false);
         encoding = TextEncoding::kUtf16Le;
         return text;
     }
     if (bytes.starts_with(kUtf16BeMark)) {
-        std::u16string text = DecodeUtf16(bytes.substr(kUtf16BeMark.size()), true);
+        std::u16string text = DecodeWholeUtf16(bytes.substr(kUtf16BeMark.size()), true);
         encoding = TextEncoding::kUtf16Be;
         return text;
     }
@@ -71,9 +54,7 @@ std::string EncodeText(std::u16string_view text, TextEncoding encoding) {
         case TextEncoding::kUtf16Le:
         case TextEncoding::kUtf16Be: {
             bool bigEndian = encoding == TextEncoding::kUtf16Be;
-            std::string bytes(bigEndian ? kUtf16BeMark : kUtf16LeMark);
-            AppendUtf16(bytes, text, bigEndian);
-            return bytes;
+            return std::string(bigEndian ? kUtf16BeMark : kUtf16LeMark) + EncodeUtf16(text, bigEndian);
         }
         case TextEncoding::kAnsi: break;
     }

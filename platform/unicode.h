@@ -19,8 +19,10 @@ std::u16string DecimalText(long long n);
 // For display only: a lone surrogate becomes U+FFFD.
 std::string ToUtf8Lossy(std::u16string_view text);
 
-// Little-endian UTF-16 bytes as text; an odd last byte is no character.
-std::u16string DecodeUtf16Le(std::string_view bytes);
+// UTF-16 bytes as text and back, unit by unit, so a lone surrogate passes
+// unchanged; an odd last byte is no character.
+std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian);
+std::string EncodeUtf16(std::u16string_view text, bool bigEndian);
 
 // The value of a hexadecimal digit; -1 for any other character.
 int HexDigit(char16_t c);

@@ -27,7 +27,7 @@ std::uint32_t ReadAccess(int mode) {
 // Up to the first zero character; an odd last byte is no character.
 std::u16string StringText(const std::vector<std::uint8_t>& data) {
     std::u16string text =
-        platform::DecodeUtf16Le(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        platform::DecodeUtf16(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), false);
     return text.substr(0, text.find(u'\0'));
 }
 
