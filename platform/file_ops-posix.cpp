@@ -95,8 +95,9 @@ std::optional<FileTime> LastWriteTime(std::u16string_view path) {
 
 bool SetLastWriteTime(std::u16string_view path, FileTime time) {
     std::optional<std::string> host = HostPath(path);
-    std::optional<FileAttributes> attributes = GetAttributes(path);
-    if (!host || !attributes || attributes->readOnly) return false;
+    if (!host) return false;
+    std::optional<FileAttributes> attributes = HostAttributes(*host);
+    if (!attributes || attributes->readOnly) return false;
     Fd file(OpenExisting(*host, O_WRONLY));
     const timespec times[2] = {{0, UTIME_OMIT}, ToTimespec(time)};
     return file.get() >= 0 && ::futimens(file.get(), times) == 0;

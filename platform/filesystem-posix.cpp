@@ -85,10 +85,14 @@ std::vector<FolderEntry> Entries(std::u16string_view folder, Keep keep) {
 
 }  // namespace
 
+std::optional<FileAttributes> HostAttributes(const std::string& hostPath) {
+    return AttributesOf(hostPath, BaseName(hostPath));
+}
+
 std::optional<FileAttributes> GetAttributes(std::u16string_view path) {
     std::optional<std::string> host = HostPath(path);
     if (!host) return std::nullopt;
-    return AttributesOf(*host, BaseName(*host));
+    return HostAttributes(*host);
 }
 
 std::vector<FolderEntry> ListFolder(std::u16string_view folder) {

@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/filesystem.h"
 
 namespace platform {
 
@@ -39,6 +42,9 @@ bool WriteAll(int fd, std::string_view bytes);
 // Everything from fd to its end in bytes, room made for expected bytes at
 // once; false with errno set when a read fails.
 bool ReadAll(int fd, std::string& bytes, std::size_t expected);
+
+// GetAttributes for a path already resolved, so it is not resolved twice.
+std::optional<FileAttributes> HostAttributes(const std::string& hostPath);
 
 // Gives to what from carries beside its bytes, st being from's status: owner
 // and group where this process may set them, then the mode (a change of owner

@@ -18,7 +18,7 @@ AppendFile::AppendFile(std::u16string_view path) {
     std::optional<std::string> host = HostPath(path, &whyNot);
     if (!host) throw IoError(whyNot);
     hostPath_ = *host;
-    std::optional<FileAttributes> attributes = GetAttributes(path);
+    std::optional<FileAttributes> attributes = HostAttributes(hostPath_);
     if (attributes && (attributes->readOnly || attributes->directory)) throw IoError(kErrorAccessDenied);
     // O_APPEND without O_TRUNC: a file another process made meanwhile is kept.
     fd_ = ::open(hostPath_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);

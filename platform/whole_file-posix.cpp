@@ -77,7 +77,7 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes) {
     unsigned whyNot;
     std::optional<std::string> host = HostPath(path, &whyNot);
     if (!host) throw FileCreateError(path, whyNot);
-    std::optional<FileAttributes> attributes = GetAttributes(path);
+    std::optional<FileAttributes> attributes = HostAttributes(*host);
     if (attributes && (attributes->directory || attributes->readOnly || attributes->hidden || attributes->system)) {
         throw FileCreateError(path, kErrorAccessDenied);
     }
