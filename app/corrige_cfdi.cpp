@@ -83,11 +83,8 @@ int main(int argc, char** argv) {
         log.SetObserver([](const std::u16string& line, bool) { PrintLine(stdout, line); });
         app::CorreccionTfd correccion(log);
         app::CorrigeCarpeta(correccion, log, options->folder, options->recurse);
-    } catch (const platform::Error& error) {
-        PrintLine(stderr, error.message());
-        return kFailed;
     } catch (const std::exception& error) {
-        PrintLine(stderr, platform::DecodeUtf8(error.what()).value_or(u"Error"));
+        PrintLine(stderr, platform::MessageOf(error));
         return kFailed;
     }
     return kDone;

@@ -1,13 +1,23 @@
 #include "platform/error.h"
 
+#include <new>
+#include <optional>
 #include <string>
 
+#include "platform/codepage.h"
 #include "platform/unicode.h"
 
 namespace platform {
 
 Error::Error(std::u16string message)
     : message_(std::move(message)), utf8_(ToUtf8Lossy(message_)) {}
+
+std::u16string MessageOf(const std::exception& error) {
+    if (const auto* ours = dynamic_cast<const Error*>(&error)) return ours->message();
+    if (dynamic_cast<const std::bad_alloc*>(&error)) return u"Out of memory";
+    std::optional<std::u16string> text = DecodeUtf8(error.what());
+    return text ? *text : DecodeAnsi(error.what());
+}
 
 std::u16string IoErrorText(unsigned code) {
     switch (code) {

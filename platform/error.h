@@ -19,6 +19,11 @@ private:
     std::string utf8_;
 };
 
+// The message of any error: ours as it is, running out of memory as "Out of
+// memory", any other's what() read as UTF-8, else in the ANSI code page, so no
+// message is lost.
+std::u16string MessageOf(const std::exception& error);
+
 // Windows system error codes the layer reports.
 enum : unsigned {
     kErrorFileNotFound = 2,

@@ -1,13 +1,9 @@
 #include "support/folder_walker.h"
 
 #include <exception>
-#include <new>
-#include <optional>
 
-#include "platform/codepage.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
-#include "platform/unicode.h"
 
 namespace support {
 
@@ -33,13 +29,6 @@ void Walk(const std::u16string& folder, const std::u16string& mask, int& countTr
     }
 }
 
-// what() names no encoding: UTF-8 when it reads as such, else the ANSI code
-// page, so no message is lost.
-std::u16string TextOf(const std::exception& error) {
-    std::optional<std::u16string> text = platform::DecodeUtf8(error.what());
-    return text ? *text : platform::DecodeAnsi(error.what());
-}
-
 }  // namespace
 
 bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue,
@@ -47,12 +36,8 @@ bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int&
     const std::u16string prefix = u"Error ProcesaArchs: ";
     try {
         Walk(folder, mask, countTrue, check, countFalse, recurse);
-    } catch (const platform::Error& error) {
-        throw platform::Error(prefix + error.message());
-    } catch (const std::bad_alloc&) {
-        throw platform::Error(prefix + u"Out of memory");
     } catch (const std::exception& error) {
-        throw platform::Error(prefix + TextOf(error));
+        throw platform::Error(prefix + platform::MessageOf(error));
     }
     return true;
 }
