@@ -58,6 +58,10 @@ std::optional<local_seconds> FromFechaHora(FechaHora value) {
 
 }  // namespace
 
+year_month_day DecodeDate(FechaHora dateTime) {
+    return year_month_day{kDayZero + days{static_cast<int>(std::floor(dateTime))}};
+}
+
 FechaHora LeeFechaArch(const std::u16string& path) {
     std::optional<platform::FileTime> written = platform::LastWriteTime(path);
     std::optional<local_seconds> dos;

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace support {
 
 // A date-time value: days since 30 December 1899, the fraction the time of day.
 using FechaHora = double;
+
+// The calendar date of a date-time value; the time of day is dropped.
+std::chrono::year_month_day DecodeDate(FechaHora dateTime);
 
 // The file's last-write time as a local MS-DOS time: the odd second and the
 // fraction dropped. Local is UTC shifted by the offset in force now, not the

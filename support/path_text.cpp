@@ -9,4 +9,9 @@ std::u16string FolderOfPath(const std::u16string& path) {
     return path.substr(0, keepBackslash ? last + 1 : last);
 }
 
+std::u16string FileNameOfPath(const std::u16string& path) {
+    std::u16string::size_type last = path.find_last_of(u"\\:");
+    return last == std::u16string::npos ? path : path.substr(last + 1);
+}
+
 }  // namespace support

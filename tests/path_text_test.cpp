@@ -22,3 +22,17 @@ TEST(FolderOfPath, CutsAtTheLastBackslashOrColon) {
         EXPECT_EQ(support::FolderOfPath(c.path), c.folder) << platform::ToUtf8Lossy(c.path);
     }
 }
+
+TEST(FileNameOfPath, TakesTheTextAfterTheLastBackslashOrColon) {
+    struct Case {
+        std::u16string path, name;
+    } cases[] = {
+        {u"C:\\x\\a.pdf", u"a.pdf"},
+        {u"C:a.pdf", u"a.pdf"},
+        {u"C:\\x\\", u""},
+        {u"a.pdf", u"a.pdf"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(support::FileNameOfPath(c.path), c.name) << platform::ToUtf8Lossy(c.path);
+    }
+}

@@ -1,0 +1,202 @@
+#include "app/ZUvozAviraz2018.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+
+#include "app/activity_log_model.h"
+#include "app/aplicacion.h"
+#include "app/dock_layout.h"
+#include "app/organizador_pdf.h"
+#include "app/startup.h"
+#include "support/path_text.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kItemHeight = 13;
+
+// A batch takes no input until it ends, so the list is painted as lines come
+// in, but no more often than this, or painting would slow the batch down.
+constexpr qint64 kRepaintMilliseconds = 200;
+
+// Shown for the length of a batch.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+template <typename Widget>
+Widget* Place(Widget* widget, const char* name, int left, int top, int width, int height) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QFrame* NewPanel(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    QFrame* panel = Place(new QFrame(parent), name, left, top, width, height);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
+    return panel;
+}
+
+std::u16string TextOf(const QLineEdit* edit) { return edit->text().toStdU16String(); }
+
+}  // namespace
+
+ZURuziRadira::ZURuziRadira(Aplicacion& application, OpenDialog::Runner runDialog)
+    : od1(runDialog ? std::move(runDialog) : ToolkitFileDialog(this)) {
+    setObjectName(QStringLiteral("FZeriDiradu"));
+    setWindowTitle(QStringLiteral("CFDI Velmor 2018"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    if (QFontDatabase::hasFamily(font.family())) {
+        font.setPointSize(8);
+    } else {
+        font.setPixelSize(11);
+    }
+    setFont(font);
+    QPalette buttonFace = palette();
+    buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
+    setPalette(buttonFace);
+    setAutoFillBackground(true);
+
+    CreateControls();
+    move(204, 125);
+    resize(683, 470);
+
+    log_.SetObserver([this](const std::u16string&, bool oldestDropped) { ShowLine(oldestDropped); });
+    try {
+        FormCreate();
+    } catch (const std::exception& error) {
+        // As a window's creation handler does: shown, and the window opens.
+        application.ShowException(error);
+    }
+}
+
+ZURuziRadira::~ZURuziRadira() = default;
+
+void ZURuziRadira::CreateControls() {
+    using Align = DockLayout::Align;
+    constexpr QMargins kBevel(1, 1, 1, 1);
+    // Below the caption and inside the frame.
+    constexpr QMargins kGroupArea(2, 15, 2, 2);
+
+    Panel1 = NewPanel(this, "Panel1", 0, 0, 683, 470);
+    (new DockLayout(this, QMargins()))->Add(Panel1, Align::kClient);
+
+    lb1 = Place(new QListView(Panel1), "lb1", 1, 161, 681, 308);
+    model_ = std::make_unique<ActivityLogModel>(log_, kItemHeight, nullptr);
+    lb1->setModel(model_.get());
+    lb1->setSelectionMode(QAbstractItemView::SingleSelection);
+    lb1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lb1->setUniformItemSizes(true);
+    lb1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Panel2 = NewPanel(Panel1, "Panel2", 1, 1, 681, 160);
+    auto* panel1Layout = new DockLayout(Panel1, kBevel);
+    panel1Layout->Add(Panel2, Align::kTop);
+    panel1Layout->Add(lb1, Align::kClient);
+
+    GroupBox1 = Place(new QGroupBox(QStringLiteral("Correccion XML"), Panel2), "GroupBox1", 1, 1, 679, 78);
+    GroupBox2 = Place(new QGroupBox(QStringLiteral("Organizacion de facturas en carpetas mensuales"), Panel2),
+                      "GroupBox2", 1, 79, 679, 75);
+    GroupBox2->hide();
+    auto* panel2Layout = new DockLayout(Panel2, kBevel);
+    panel2Layout->Add(GroupBox1, Align::kTop);
+    panel2Layout->Add(GroupBox2, Align::kTop);
+
+    Label1 = Place(new QLabel(QStringLiteral("Directorio de Facturas XML"), GroupBox1), "Label1", 0, 16, 129, 13);
+    EdDir = Place(new QLineEdit(QStringLiteral("C:\\FacturasElectronicas\\201803"), GroupBox1), "EdDir", 18, 33,
+                  441, 21);
+    Button1 = Place(new QPushButton(QStringLiteral("Aplicar correccion "), GroupBox1), "Button1", 507, 15, 170, 61);
+    Button2 = Place(new QPushButton(QStringLiteral("..."), GroupBox1), "Button2", 482, 15, 25, 61);
+    auto* group1Layout = new DockLayout(GroupBox1, kGroupArea);
+    group1Layout->Add(Button1, Align::kRight);
+    group1Layout->Add(Button2, Align::kRight);
+
+    Label2 = Place(new QLabel(QStringLiteral("Directorio de Facturas PDF"), GroupBox2), "Label2", 18, 27, 128, 13);
+    EdDirpdf = Place(new QLineEdit(QStringLiteral("C:\\inetpub\\wwwroot\\fe-pdf"), GroupBox2), "EdDirpdf", 18, 46,
+                     441, 21);
+    Button3 = Place(new QPushButton(QStringLiteral("Mover archivos"), GroupBox2), "Button3", 507, 15, 170, 58);
+    Button4 = Place(new QPushButton(QStringLiteral("..."), GroupBox2), "Button4", 482, 15, 25, 58);
+    Button5 = Place(new QPushButton(QStringLiteral("prueba"), GroupBox2), "Button5", 384, 11, 75, 25);
+    Button5->hide();
+    auto* group2Layout = new DockLayout(GroupBox2, kGroupArea);
+    group2Layout->Add(Button3, Align::kRight);
+    group2Layout->Add(Button4, Align::kRight);
+
+    setTabOrder(lb1, EdDir);
+    setTabOrder(EdDir, Button1);
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, EdDirpdf);
+    setTabOrder(EdDirpdf, Button3);
+    setTabOrder(Button3, Button4);
+    setTabOrder(Button4, Button5);
+
+    connect(Button1, &QPushButton::clicked, this, &ZURuziRadira::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &ZURuziRadira::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &ZURuziRadira::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &ZURuziRadira::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &ZURuziRadira::Button5Click);
+}
+
+void ZURuziRadira::FormCreate() {
+    correccion.emplace(log_);
+    log1(kLineaInicio);
+}
+
+void ZURuziRadira::Button1Click() {
+    WaitCursor wait;
+    CorrigeCarpeta(correccion.value(), log_, TextOf(EdDir));
+}
+
+void ZURuziRadira::Button2Click() {
+    od1.InitialDir = TextOf(EdDir);
+    od1.FilterIndex = 1;
+    if (od1.Execute()) EdDir->setText(QString::fromStdU16String(support::FolderOfPath(od1.FileName)));
+    log1(u"Se selecciono directorio   " + TextOf(EdDir));
+}
+
+void ZURuziRadira::Button3Click() {
+    WaitCursor wait;
+    OrganizaCarpeta(log_, TextOf(EdDirpdf));
+}
+
+void ZURuziRadira::Button4Click() {
+    od1.InitialDir = TextOf(EdDirpdf);
+    od1.FilterIndex = 2;
+    if (od1.Execute()) EdDirpdf->setText(QString::fromStdU16String(od1.FileName));
+    log1(u"Se selecciono directorio   " + TextOf(EdDirpdf));
+}
+
+void ZURuziRadira::Button5Click() { log1(OrganizarPdf(TextOf(EdDirpdf)) ? u"ok" : u"error"); }
+
+void ZURuziRadira::log1(const std::u16string& astr) { log_.log1(astr); }
+
+bool ZURuziRadira::Correccion1803(const std::u16string& afn) { return correccion.value().Correccion1803(afn); }
+
+bool ZURuziRadira::OrganizarPdf(const std::u16string& afn) { return app::OrganizarPdf(afn); }
+
+std::u16string ZURuziRadira::NumAncho(long long n, int width) { return app::NumAncho(n, width); }
+
+void ZURuziRadira::ShowLine(bool oldestDropped) {
+    model_->LineAdded(oldestDropped);
+    QModelIndex last = model_->index(model_->rowCount() - 1);
+    lb1->setCurrentIndex(last);
+    lb1->scrollTo(last);
+    if (lb1->isVisible() && (!sinceRepaint_.isValid() || sinceRepaint_.elapsed() >= kRepaintMilliseconds)) {
+        lb1->repaint();
+        sinceRepaint_.start();
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,43 @@
+#include "app/aplicacion.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "platform/error.h"
+
+namespace app {
+
+std::u16string ErrorBoxText(const std::u16string& message) {
+    if (!message.empty() && message.back() > u'.') return message + u".";
+    return message;
+}
+
+namespace {
+
+void ShowErrorBox(const std::u16string& title, const std::u16string& text) {
+    QMessageBox box(QMessageBox::Critical, QString::fromStdU16String(title), QString::fromStdU16String(text),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+}  // namespace
+
+Aplicacion::Aplicacion(int& argc, char** argv) : QApplication(argc, argv), display_(ShowErrorBox) {}
+
+void Aplicacion::ShowException(const std::exception& error) {
+    std::u16string title = QFileInfo(applicationFilePath()).completeBaseName().toStdU16String();
+    display_(title, ErrorBoxText(platform::MessageOf(error)));
+}
+
+// The toolkit passes an error raised in a handler on to here, where the event
+// was dispatched; past this point it would end the program.
+bool Aplicacion::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowException(error);
+        return true;
+    }
+}
+
+}  // namespace app
