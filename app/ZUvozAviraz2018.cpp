@@ -1,6 +1,7 @@
 #include "app/ZUvozAviraz2018.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
@@ -40,6 +41,15 @@ Widget* Place(Widget* widget, const char* name, int left, int top, int width, in
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(left, top, width, height);
     return widget;
+}
+
+// A label as wide as its text where the font is wider than the one it was
+// laid out for, so no caption is cut.
+QLabel* NewLabel(const QString& caption, QWidget* parent, const char* name, int left, int top, int width,
+                 int height) {
+    QLabel* label = Place(new QLabel(caption, parent), name, left, top, width, height);
+    label->resize(std::max(width, label->sizeHint().width()), height);
+    return label;
 }
 
 QFrame* NewPanel(QWidget* parent, const char* name, int left, int top, int width, int height) {
@@ -114,7 +124,7 @@ void ZURuziRadira::CreateControls() {
     panel2Layout->Add(GroupBox1, Align::kTop);
     panel2Layout->Add(GroupBox2, Align::kTop);
 
-    Label1 = Place(new QLabel(QStringLiteral("Directorio de Facturas XML"), GroupBox1), "Label1", 0, 16, 129, 13);
+    Label1 = NewLabel(QStringLiteral("Directorio de Facturas XML"), GroupBox1, "Label1", 0, 16, 129, 13);
     EdDir = Place(new QLineEdit(QStringLiteral("C:\\FacturasElectronicas\\201803"), GroupBox1), "EdDir", 18, 33,
                   441, 21);
     Button1 = Place(new QPushButton(QStringLiteral("Aplicar correccion "), GroupBox1), "Button1", 507, 15, 170, 61);
@@ -123,7 +133,7 @@ void ZURuziRadira::CreateControls() {
     group1Layout->Add(Button1, Align::kRight);
     group1Layout->Add(Button2, Align::kRight);
 
-    Label2 = Place(new QLabel(QStringLiteral("Directorio de Facturas PDF"), GroupBox2), "Label2", 18, 27, 128, 13);
+    Label2 = NewLabel(QStringLiteral("Directorio de Facturas PDF"), GroupBox2, "Label2", 18, 27, 128, 13);
     EdDirpdf = Place(new QLineEdit(QStringLiteral("C:\\inetpub\\wwwroot\\fe-pdf"), GroupBox2), "EdDirpdf", 18, 46,
                      441, 21);
     Button3 = Place(new QPushButton(QStringLiteral("Mover archivos"), GroupBox2), "Button3", 507, 15, 170, 58);

@@ -100,6 +100,13 @@ protected:
 
     static void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
+    // A hidden button takes no mouse; its click is posted, so that it too is
+    // dispatched by the application object.
+    static void ClickHidden(QPushButton* button) {
+        QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+        QCoreApplication::processEvents();
+    }
+
     static void Type(QLineEdit* edit, const char* text) { edit->setText(QString::fromUtf8(text)); }
 
     std::vector<std::string> Lines() const {
@@ -357,11 +364,20 @@ TEST_F(WindowTest, TheControlsStandWhereTheTableSaysAndDockedOnesFollowAResize) 
     EXPECT_EQ(window.pos(), QPoint(204, 125));
     EXPECT_EQ(window.size(), QSize(683, 470));
     std::vector<Place> fixed = {
-        {window.Label1, {0, 16, 129, 13}},   {window.EdDir, {18, 33, 441, 21}},
-        {window.Label2, {18, 27, 128, 13}},  {window.EdDirpdf, {18, 46, 441, 21}},
+        {window.EdDir, {18, 33, 441, 21}},
+        {window.EdDirpdf, {18, 46, 441, 21}},
         {window.Button5, {384, 11, 75, 25}},
     };
     check(fixed);
+    // A label grows past its width only where the font is wider than the
+    // designed one, so its caption is never cut.
+    std::vector<Place> labels = {{window.Label1, {0, 16, 129, 13}}, {window.Label2, {18, 27, 128, 13}}};
+    for (const Place& label : labels) {
+        QRect rect = label.widget->geometry();
+        EXPECT_EQ(rect.topLeft(), label.rect.topLeft());
+        EXPECT_EQ(rect.height(), 13);
+        EXPECT_EQ(rect.width(), std::max(label.rect.width(), label.widget->sizeHint().width()));
+    }
     check({
         {window.Panel1, {0, 0, 683, 470}},    {window.lb1, {1, 161, 681, 308}},
         {window.Panel2, {1, 1, 681, 160}},    {window.GroupBox1, {1, 1, 679, 78}},
@@ -398,4 +414,112 @@ TEST_F(WindowTest, TabGoesThroughTheControlsInTheirOrder) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     EXPECT_EQ(order, (std::vector<std::string>{"lb1", "EdDir", "Button1", "Button2", "lb1"}));
+}
+
+class OrganizerTest : public WindowTest {
+protected:
+    app::ZURuziRadira& OpenWithGroup() {
+        app::ZURuziRadira& window = Open();
+        window.GroupBox2->show();  // nothing in the program shows it
+        return window;
+    }
+    void WritePdf(const std::string& path, int year, int month) {
+        WriteFile(path, "%PDF " + path);
+        SetModified(path, year, month, 15);
+    }
+};
+
+TEST_F(OrganizerTest, MovesEveryFileIntoItsMonthsFolderOnce) {
+    WritePdf(Pdf() + "/a.pdf", 2018, 3);
+    WritePdf(Pdf() + "/b.pdf", 2018, 3);
+    WritePdf(Pdf() + "/c.pdf", 2017, 12);
+    WritePdf(Pdf() + "/.oculto.pdf", 2018, 3);
+    app::ZURuziRadira& window = OpenWithGroup();
+    Type(window.EdDirpdf, "C:\\pdf");
+    Click(window.Button3);
+    EXPECT_EQ(Lines().back(), "Se organizaron  3 de 3 archivos");
+    EXPECT_EQ(ReadFile(Pdf() + "/201803/a.pdf"), "%PDF " + Pdf() + "/a.pdf");
+    EXPECT_TRUE(Exists(Pdf() + "/201803/b.pdf"));
+    EXPECT_TRUE(Exists(Pdf() + "/201712/c.pdf"));
+    EXPECT_TRUE(Exists(Pdf() + "/.oculto.pdf"));
+    EXPECT_FALSE(Exists(Pdf() + "/a.pdf"));
+
+    Click(window.Button3);  // the month folders are not entered
+    EXPECT_EQ(Lines().back(), "Se organizaron  0 de 0 archivos");
+    EXPECT_EQ(Lines().size(), 3u);
+    EXPECT_EQ(LogFile(), Lines());
+}
+
+TEST_F(OrganizerTest, AFileAlreadyInTheMonthsFolderIsNotReplaced) {
+    WritePdf(Pdf() + "/a.pdf", 2018, 3);
+    WritePdf(Pdf() + "/b.pdf", 2018, 3);
+    WriteFile(Pdf() + "/201803/b.pdf", "ya estaba");
+    app::ZURuziRadira& window = OpenWithGroup();
+    Type(window.EdDirpdf, "C:\\pdf");
+    Click(window.Button3);
+    EXPECT_EQ(Lines().back(), "Se organizaron  1 de 2 archivos");
+    EXPECT_EQ(ReadFile(Pdf() + "/201803/b.pdf"), "ya estaba");
+    EXPECT_TRUE(Exists(Pdf() + "/b.pdf"));
+    EXPECT_TRUE(Exists(Pdf() + "/201803/a.pdf"));
+}
+
+TEST_F(OrganizerTest, AFilePickedIsWalkedAsAFolderAndMovedAlone) {
+    WritePdf(Pdf() + "/201803/a.pdf", 2018, 3);
+    answers_ = {u"C:\\pdf\\201803\\a.pdf"};
+    app::ZURuziRadira& window = OpenWithGroup();
+    Type(window.EdDirpdf, "C:\\pdf");
+    Click(window.Button4);
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0].initialDir, "C:\\pdf");
+    EXPECT_EQ(asked_[0].filterIndex, 2);
+    EXPECT_EQ(Utf8(window.EdDirpdf->text()), "C:\\pdf\\201803\\a.pdf");
+    EXPECT_EQ(Lines().back(), "Se selecciono directorio   C:\\pdf\\201803\\a.pdf");
+
+    Click(window.Button3);
+    EXPECT_EQ(Lines().back(), "Se organizaron  0 de 0 archivos");
+
+    ClickHidden(window.Button5);  // hidden even with its group shown
+    EXPECT_EQ(Lines().back(), "ok");
+    EXPECT_TRUE(Exists(Pdf() + "/201803/201803/a.pdf"));
+
+    // Gone now, so its time cannot be read.
+    std::size_t lines = Lines().size();
+    ClickHidden(window.Button5);
+    EXPECT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(Lines().size(), lines);
+}
+
+TEST_F(OrganizerTest, TheTestButtonReportsARefusedMoveAndAFolderByTheErrorBox) {
+    WritePdf(Pdf() + "/a.pdf", 2018, 3);
+    WriteFile(Pdf() + "/201803/a.pdf", "ya estaba");
+    fs::create_directories(DriveC() + "/inetpub/wwwroot/fe-pdf");
+    app::ZURuziRadira& window = OpenWithGroup();
+    ClickHidden(window.Button5);  // the default text names a folder
+    std::string title = Utf8(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+    EXPECT_EQ(shown_, (std::vector<Shown>{{title, "Invalid argument to date encode."}}));
+    EXPECT_EQ(Lines(), std::vector<std::string>{kStartUp});
+
+    Type(window.EdDirpdf, "C:\\pdf\\a.pdf");
+    ClickHidden(window.Button5);
+    EXPECT_EQ(Lines().back(), "error");
+    EXPECT_EQ(ReadFile(Pdf() + "/201803/a.pdf"), "ya estaba");
+}
+
+TEST_F(OrganizerTest, AFolderEndingInABackslashMovesOnlyIntoMonthFoldersThatExist) {
+    struct Case {
+        const char* edit;
+        std::string folder;
+    } cases[] = {{"C:\\pdf\\", Pdf()}, {"C:\\", DriveC()}};
+    app::ZURuziRadira& window = OpenWithGroup();
+    for (const Case& c : cases) {
+        WritePdf(c.folder + "/a.pdf", 2018, 3);
+        WritePdf(c.folder + "/d.pdf", 2018, 4);
+        fs::create_directories(c.folder + "/201803");
+        Type(window.EdDirpdf, c.edit);
+        Click(window.Button3);
+        EXPECT_EQ(Lines().back(), "Se organizaron  1 de 2 archivos") << c.edit;
+        EXPECT_TRUE(Exists(c.folder + "/201803/a.pdf")) << c.edit;
+        EXPECT_TRUE(Exists(c.folder + "/d.pdf")) << c.edit;
+        EXPECT_FALSE(Exists(c.folder + "/201804")) << c.edit;
+    }
 }
