@@ -317,7 +317,7 @@ TEST_F(WindowTest, ABatchShowsTheWaitCursorAndPaintsTheListWithoutRunningTheLoop
     QTest::qWait(250);  // longer than the least time between two paints
 
     bool loopRan = false;
-    QTimer::singleShot(0, [&] { loopRan = true; });
+    QTimer::singleShot(0, &window, [&] { loopRan = true; });
     int lines = 0, waitLines = 0, paints = 0, paintsDuringBatch = 0;
     bool loopRanDuringBatch = false;
     QObject::connect(window.lb1->model(), &QAbstractItemModel::rowsInserted, [&] {
@@ -348,6 +348,8 @@ TEST_F(WindowTest, ABatchShowsTheWaitCursorAndPaintsTheListWithoutRunningTheLoop
     EXPECT_GE(paintsDuringBatch, 1);                        // painted while the batch ran
     EXPECT_LE(paintsDuringBatch, 2 + milliseconds / 200);   // but not at every line
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(loopRan);
 }
 
 TEST_F(WindowTest, TheControlsStandWhereTheTableSaysAndDockedOnesFollowAResize) {
