@@ -1,6 +1,8 @@
 #include "app/correccion_tfd.h"
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/unicode.h"
 #include "support/file_helpers.h"
@@ -20,22 +22,68 @@ constexpr char16_t kAttributeName[] = u"xsi:schemaLocation";
 
 std::u16string Quoted(std::u16string_view text) { return u"\"" + std::u16string(text) + u"\""; }
 
-bool IsXmlBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+template <typename Char>
+bool IsXmlBlank(Char c) {
+    return c == Char(' ') || c == Char('\t') || c == Char('\r') || c == Char('\n');
+}
 
 // Whether the tag that starts at p already names the attribute (with some
 // other value, or the presence test would have found it).
-bool TagHasSchemaLocation(const std::u16string& text, std::size_t p) {
-    std::size_t end = text.find(u'>', p);
-    if (end == std::u16string::npos) end = text.size();
-    std::u16string_view name = kAttributeName;
-    for (std::size_t at = text.find(name, p); at != std::u16string::npos && at < end;
-         at = text.find(name, at + 1)) {
+template <typename Char>
+bool TagHasSchemaLocation(std::basic_string_view<Char> text, std::size_t p, std::basic_string_view<Char> name) {
+    std::size_t end = text.find(Char('>'), p);
+    if (end == text.npos) end = text.size();
+    for (std::size_t at = text.find(name, p); at != text.npos && at < end; at = text.find(name, at + 1)) {
         std::size_t after = at + name.size();
         while (after < end && IsXmlBlank(text[after])) ++after;
-        if (at > p && IsXmlBlank(text[at - 1]) && after < end && text[after] == u'=') return true;
+        if (at > p && IsXmlBlank(text[at - 1]) && after < end && text[after] == Char('=')) return true;
     }
     return false;
 }
+
+enum class Outcome { kPresent, kRepairable, kOtherStructure, kNoStamp, kNotVersion11 };
+
+template <typename Char>
+struct Patterns {
+    std::basic_string_view<Char> buscar, buscar1, insertar, version, versionm, version11, attributeName;
+};
+
+// What the rule makes of a text; for a repairable one, where the opening is.
+template <typename Char>
+std::pair<Outcome, std::size_t> Examine(std::basic_string_view<Char> text, const Patterns<Char>& k) {
+    std::size_t p = text.find(k.buscar);
+    if (p != text.npos) {
+        if (text.find(k.insertar, p) != text.npos) return {Outcome::kPresent, p};
+        // Inserting would give the tag a second attribute of that name.
+        if (TagHasSchemaLocation(text, p, k.attributeName)) return {Outcome::kOtherStructure, p};
+        return {Outcome::kRepairable, p};
+    }
+    std::size_t q = text.find(k.buscar1);
+    if (q == text.npos) return {Outcome::kNoStamp, q};
+    if (text.find(k.insertar, q) != text.npos) return {Outcome::kPresent, q};
+    std::size_t v = text.find(k.version, q);
+    if (v == text.npos) v = text.find(k.versionm, q);
+    if (v != text.npos && text.find(k.version11, v) != v + k.version.size()) return {Outcome::kNotVersion11, q};
+    return {Outcome::kOtherStructure, q};
+}
+
+// The patterns as bytes, when they are all ASCII.
+struct BytePatterns {
+    std::string buscar, buscar1, insertar, version, versionm, version11, attributeName;
+    bool ascii = true;
+
+    std::string Narrow(std::u16string_view text) {
+        std::string bytes(text.size(), '\0');
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            ascii = ascii && text[i] < 0x80;
+            bytes[i] = static_cast<char>(text[i]);
+        }
+        return bytes;
+    }
+    Patterns<char> Views() const {
+        return {buscar, buscar1, insertar, version, versionm, version11, attributeName};
+    }
+};
 
 }  // namespace
 
@@ -50,45 +98,51 @@ CorreccionTfd::CorreccionTfd(ActivityLog& log)
       SVersion11(Quoted(u"1.1")),
       log_(log) {}
 
+// Most files need no change. In a file read byte for byte (the ANSI code page)
+// or as UTF-8, an ASCII pattern stands in the bytes just where it stands in
+// the text, and line breaks, the only bytes the text list changes, stay
+// blanks, so the bytes decide as the text would; only a file to repair, or
+// one in UTF-16, is decoded.
 bool CorreccionTfd::Correccion1803(const std::u16string& afn) {
     support::FechaHora t = support::LeeFechaArch(afn);
-    datos.LoadFromFile(afn);
-    bufs = datos.Text();
-    std::size_t p = bufs.find(sBuscar);
-    if (p != std::u16string::npos) return RepairOpening(afn, p, t);
-    std::size_t q = bufs.find(sBuscar1);
-    if (q == std::u16string::npos) {
-        log_.log1(u"No tiene TFD " + afn);
-        return false;
+    platform::TextFileBytes file = platform::ReadTextFile(afn);
+    std::pair<Outcome, std::size_t> found{Outcome::kRepairable, 0};
+    if (file.encoding == platform::TextEncoding::kAnsi || file.encoding == platform::TextEncoding::kUtf8) {
+        BytePatterns narrow;
+        narrow.buscar = narrow.Narrow(sBuscar);
+        narrow.buscar1 = narrow.Narrow(sBuscar1);
+        narrow.insertar = narrow.Narrow(sInsertar);
+        narrow.version = narrow.Narrow(SVersion);
+        narrow.versionm = narrow.Narrow(SVersionm);
+        narrow.version11 = narrow.Narrow(SVersion11);
+        narrow.attributeName = narrow.Narrow(kAttributeName);
+        if (narrow.ascii) found = Examine(std::string_view(file.bytes).substr(file.textStart), narrow.Views());
     }
-    return RefuseOtherOpening(afn, q);
+    if (found.first == Outcome::kRepairable) {
+        datos.Load(file);
+        bufs = datos.Text();
+        found = Examine<char16_t>(bufs, {sBuscar, sBuscar1, sInsertar, SVersion, SVersionm, SVersion11,
+                                         kAttributeName});
+    }
+    switch (found.first) {
+        case Outcome::kPresent: return true;
+        case Outcome::kRepairable: return Repair(afn, found.second, t);
+        case Outcome::kOtherStructure:
+            log_.log1(u"No se puede corregir tiene TFD pero diferente estructura " + afn);
+            return false;
+        case Outcome::kNoStamp: log_.log1(u"No tiene TFD " + afn); return false;
+        case Outcome::kNotVersion11: log_.log1(u"TFD No es Version 1.1 " + afn); return false;
+    }
+    return false;
 }
 
-bool CorreccionTfd::RepairOpening(const std::u16string& afn, std::size_t p, support::FechaHora t) {
-    if (bufs.find(sInsertar, p) != std::u16string::npos) return true;
-    // Inserting would give the tag a second attribute of that name.
-    if (TagHasSchemaLocation(bufs, p)) {
-        log_.log1(u"No se puede corregir tiene TFD pero diferente estructura " + afn);
-        return false;
-    }
+bool CorreccionTfd::Repair(const std::u16string& afn, std::size_t p, support::FechaHora t) {
     bufs.insert(p + sBuscar.size(), u" " + sInsertar + u" ");
     log_.log1(u"xsi:schemalocation Aplicado a " + afn);
     datos.SetText(bufs);
     datos.SaveToFile(afn);
     support::PonFechaArch(afn, t);
     return true;
-}
-
-bool CorreccionTfd::RefuseOtherOpening(const std::u16string& afn, std::size_t q) {
-    if (bufs.find(sInsertar, q) != std::u16string::npos) return true;
-    std::size_t v = bufs.find(SVersion, q);
-    if (v == std::u16string::npos) v = bufs.find(SVersionm, q);
-    if (v != std::u16string::npos && bufs.find(SVersion11, v) != v + SVersion.size()) {
-        log_.log1(u"TFD No es Version 1.1 " + afn);
-    } else {
-        log_.log1(u"No se puede corregir tiene TFD pero diferente estructura " + afn);
-    }
-    return false;
 }
 
 void CorrigeCarpeta(CorreccionTfd& correccion, ActivityLog& log, const std::u16string& carpeta, bool recurse) {

@@ -31,8 +31,8 @@ public:
     std::u16string bufs;
 
 private:
-    bool RepairOpening(const std::u16string& afn, std::size_t p, support::FechaHora t);
-    bool RefuseOtherOpening(const std::u16string& afn, std::size_t q);
+    // Inserts the attribute after the opening at p in bufs, saves, puts t back.
+    bool Repair(const std::u16string& afn, std::size_t p, support::FechaHora t);
 
     ActivityLog& log_;
 };

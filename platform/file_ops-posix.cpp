@@ -87,7 +87,7 @@ bool LinkThenUnlink(const std::string& source, const std::string& target) {
 }  // namespace
 
 std::optional<FileTime> LastWriteTime(std::u16string_view path) {
-    std::optional<std::string> host = HostPath(path);
+    std::optional<std::string> host = HostPathForLookup(path);
     struct stat st;
     if (!host || ::stat(host->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
     return FromTimespec(st.st_mtim);

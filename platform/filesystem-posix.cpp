@@ -44,9 +44,7 @@ unsigned DosAttributes(const std::string& hostPath) {
     return attributes;
 }
 
-std::optional<FileAttributes> AttributesOf(const std::string& hostPath, std::string_view name) {
-    struct stat st;
-    if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
+FileAttributes FromStatus(const struct stat& st, const std::string& hostPath, std::string_view name) {
     unsigned dos = DosAttributes(hostPath);
     FileAttributes attributes;
     attributes.directory = S_ISDIR(st.st_mode);
@@ -54,6 +52,12 @@ std::optional<FileAttributes> AttributesOf(const std::string& hostPath, std::str
     attributes.system = dos & kDosSystem;
     attributes.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || (dos & kDosReadOnly);
     return attributes;
+}
+
+std::optional<FileAttributes> AttributesOf(const std::string& hostPath, std::string_view name) {
+    struct stat st;
+    if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
+    return FromStatus(st, hostPath, name);
 }
 
 std::string_view BaseName(const std::string& hostPath) {
@@ -67,7 +71,7 @@ std::string_view BaseName(const std::string& hostPath) {
 template <typename Keep>
 std::vector<FolderEntry> Entries(std::u16string_view folder, Keep keep) {
     std::vector<FolderEntry> entries;
-    std::optional<std::string> host = HostPath(folder);
+    std::optional<std::string> host = HostPathForLookup(folder);
     if (!host) return entries;
     DirHandle dir = OpenDir(*host);
     if (!dir) return entries;
@@ -76,9 +80,10 @@ std::vector<FolderEntry> Entries(std::u16string_view folder, Keep keep) {
         if (raw == "." || raw == "..") continue;
         std::optional<std::u16string> name = DecodeUtf8(raw);
         if (!name || !IsValidWindowsName(*name) || !keep(*name)) continue;
-        std::optional<FileAttributes> attributes = AttributesOf(*host + "/" + std::string(raw), raw);
-        if (!attributes) continue;
-        entries.push_back({std::move(*name), *attributes});
+        // Looked up from the folder already open, not along the whole path again.
+        struct stat st;
+        if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) != 0) continue;
+        entries.push_back({std::move(*name), FromStatus(st, *host + "/" + std::string(raw), raw)});
     }
     return entries;
 }

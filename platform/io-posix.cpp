@@ -40,7 +40,9 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 bool ReadAll(int fd, std::string& bytes, std::size_t expected) {
-    bytes.assign(expected, '\0');
+    // One byte more than expected: a read that comes short of it has met the
+    // end, so a file that kept its size takes one read.
+    bytes.resize(expected + 1);
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size()) bytes.resize(bytes.size() + 4096);
@@ -49,6 +51,7 @@ bool ReadAll(int fd, std::string& bytes, std::size_t expected) {
         if (got < 0) return false;
         if (got == 0) break;
         filled += static_cast<std::size_t>(got);
+        if (filled < bytes.size()) break;
     }
     bytes.resize(filled);
     return true;

@@ -39,8 +39,9 @@ private:
 // False with errno set when a write fails; part of bytes may be written by then.
 bool WriteAll(int fd, std::string_view bytes);
 
-// Everything from fd to its end in bytes, room made for expected bytes at
-// once; false with errno set when a read fails.
+// Everything from a regular file's fd to its end in bytes, room made for
+// expected bytes at once; a short read is its end, as it is for a regular
+// file. False with errno set when a read fails.
 bool ReadAll(int fd, std::string& bytes, std::size_t expected);
 
 // GetAttributes for a path already resolved, so it is not resolved twice.

@@ -89,18 +89,7 @@ std::optional<std::string> Joined(std::string host, const std::vector<std::u16st
     return host;
 }
 
-}  // namespace
-
-bool IsValidWindowsName(std::u16string_view name) {
-    if (name.empty()) return false;
-    for (char16_t c : name) {
-        if (c < 0x20) return false;
-        if (std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos) return false;
-    }
-    return true;
-}
-
-std::optional<std::string> HostPath(std::u16string_view path, unsigned* whyNot) {
+std::optional<std::string> Resolve(std::u16string_view path, unsigned* whyNot, bool checkDrive) {
     unsigned ignored;
     unsigned& code = whyNot ? *whyNot : ignored;
     code = kErrorPathNotFound;
@@ -142,11 +131,31 @@ std::optional<std::string> HostPath(std::u16string_view path, unsigned* whyNot) 
         return std::nullopt;
     }
     // A letter without a link is a drive that does not exist; nothing may be
-    // made in its place.
+    // made in its place. A lookup through it fails by itself, with the same
+    // code, unless it names the link itself.
     std::string drive = PrefixPath() + "/dosdevices/" + letter + ":";
     struct stat link;
-    if (::lstat(drive.c_str(), &link) != 0) return std::nullopt;
+    if ((checkDrive || parts.empty()) && ::lstat(drive.c_str(), &link) != 0) return std::nullopt;
     return Joined(drive, parts);
+}
+
+}  // namespace
+
+bool IsValidWindowsName(std::u16string_view name) {
+    if (name.empty()) return false;
+    for (char16_t c : name) {
+        if (c < 0x20) return false;
+        if (std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> HostPath(std::u16string_view path, unsigned* whyNot) {
+    return Resolve(path, whyNot, true);
+}
+
+std::optional<std::string> HostPathForLookup(std::u16string_view path, unsigned* whyNot) {
+    return Resolve(path, whyNot, false);
 }
 
 std::optional<std::u16string> WindowsPath(const std::string& hostPath) {

@@ -17,6 +17,12 @@ namespace platform {
 // without a link, or a current folder that is gone.
 std::optional<std::string> HostPath(std::u16string_view windowsPath, unsigned* whyNot = nullptr);
 
+// HostPath for a call that only looks the path up (stat, open to read, list):
+// a drive's link is not looked up first, since going through a missing one
+// fails by itself with the same code 3. Never for a call that may make
+// something, which could make it in the missing link's place.
+std::optional<std::string> HostPathForLookup(std::u16string_view windowsPath, unsigned* whyNot = nullptr);
+
 // The reverse: "X:\..." through the drive whose folder holds hostPath most
 // deeply. Nothing when no drive holds it.
 std::optional<std::u16string> WindowsPath(const std::string& hostPath);

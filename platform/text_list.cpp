@@ -1,6 +1,8 @@
 #include "platform/text_list.h"
 
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include "platform/codepage.h"
 #include "platform/error.h"
@@ -21,27 +23,46 @@ std::u16string DecodeWholeUtf16(std::string_view bytes, bool bigEndian) {
     return DecodeUtf16(bytes, bigEndian);
 }
 
+// The encoding the mark names, in the order the marks are tested, and the
+// mark's size.
+std::pair<TextEncoding, std::size_t> MarkOf(std::string_view bytes) {
+    if (bytes.starts_with(kUtf8Mark)) return {TextEncoding::kUtf8, kUtf8Mark.size()};
+    if (bytes.starts_with(kUtf16LeMark)) return {TextEncoding::kUtf16Le, kUtf16LeMark.size()};
+    if (bytes.starts_with(kUtf16BeMark)) return {TextEncoding::kUtf16Be, kUtf16BeMark.size()};
+    return {TextEncoding::kAnsi, 0};
+}
+
 }  // namespace
 
 std::u16string DecodeText(std::string_view bytes, TextEncoding& encoding) {
-    if (bytes.starts_with(kUtf8Mark)) {
-        std::optional<std::u16string> text = DecodeUtf8(bytes.substr(kUtf8Mark.size()));
-        if (!text) throw NoMappingError();
-        encoding = TextEncoding::kUtf8;
-        return std::move(*text);
+    auto [found, markSize] = MarkOf(bytes);
+    std::string_view text = bytes.substr(markSize);
+    std::u16string decoded;
+    switch (found) {
+        case TextEncoding::kUtf8: {
+            std::optional<std::u16string> utf8 = DecodeUtf8(text);
+            if (!utf8) throw NoMappingError();
+            decoded = std::move(*utf8);
+            break;
+        }
+        case TextEncoding::kUtf16Le:
+        case TextEncoding::kUtf16Be: decoded = DecodeWholeUtf16(text, found == TextEncoding::kUtf16Be); break;
+        case TextEncoding::kAnsi: decoded = DecodeAnsi(text); break;
     }
-    if (bytes.starts_with(kUtf16LeMark)) {
-        std::u16string text = DecodeWholeUtf16(bytes.substr(kUtf16LeMark.size()), false);
-        encoding = TextEncoding::kUtf16Le;
-        return text;
-    }
-    if (bytes.starts_with(kUtf16BeMark)) {
-        std::u16string text = DecodeWholeUtf16(bytes.substr(kUtf16BeMark.size()), true);
-        encoding = TextEncoding::kUtf16Be;
-        return text;
-    }
-    encoding = TextEncoding::kAnsi;
-    return DecodeAnsi(bytes);
+    encoding = found;
+    return decoded;
+}
+
+TextFileBytes ReadTextFile(std::u16string_view path) {
+    TextFileBytes file;
+    file.bytes = ReadWholeFile(path);
+    std::tie(file.encoding, file.textStart) = MarkOf(file.bytes);
+    std::string_view text = std::string_view(file.bytes).substr(file.textStart);
+    bool whole = file.encoding == TextEncoding::kUtf8     ? IsValidUtf8(text)
+                 : file.encoding == TextEncoding::kAnsi ? true
+                                                        : text.size() % 2 == 0;
+    if (!whole) throw NoMappingError();
+    return file;
 }
 
 std::string EncodeText(std::u16string_view text, TextEncoding encoding) {
@@ -80,9 +101,11 @@ std::u16string JoinLines(std::u16string_view text) {
     return joined;
 }
 
-void TextList::LoadFromFile(std::u16string_view path) {
+void TextList::LoadFromFile(std::u16string_view path) { Load(ReadTextFile(path)); }
+
+void TextList::Load(const TextFileBytes& file) {
     TextEncoding encoding;
-    std::u16string text = JoinLines(DecodeText(ReadWholeFile(path), encoding));
+    std::u16string text = JoinLines(DecodeText(file.bytes, encoding));
     text_ = std::move(text);
     encoding_ = encoding;
 }

@@ -7,6 +7,18 @@ namespace platform {
 
 enum class TextEncoding { kAnsi, kUtf8, kUtf16Le, kUtf16Be };
 
+// A text file's bytes as a text list reads them: the encoding its mark
+// names, where the text begins after the mark, and already known to decode.
+struct TextFileBytes {
+    std::string bytes;
+    TextEncoding encoding = TextEncoding::kAnsi;
+    std::size_t textStart = 0;
+};
+
+// Raises as LoadFromFile does: when the file cannot be read or its bytes do
+// not decode whole.
+TextFileBytes ReadTextFile(std::u16string_view path);
+
 // A text held as lines, loaded from and saved to a whole file the way the
 // toolkit's string list does it: the encoding comes from the byte-order mark
 // (UTF-8, then UTF-16LE, then UTF-16BE; none means the ANSI code page) and is
@@ -18,6 +30,9 @@ public:
     // bytes do not decode whole: invalid UTF-8 after a UTF-8 mark, or an odd
     // byte after a UTF-16 mark.
     void LoadFromFile(std::u16string_view path);
+
+    // The same, from a file already read.
+    void Load(const TextFileBytes& file);
 
     // Writes the text in the remembered encoding, with its mark (see
     // RewriteWholeFile for how the file is kept whole).

@@ -1,5 +1,8 @@
 #include "platform/unicode.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace platform {
 
 namespace {
@@ -48,42 +51,81 @@ bool Encode(std::u16string_view text, bool lossy, std::string& out) {
 
 }  // namespace
 
-std::optional<std::u16string> DecodeUtf8(std::string_view bytes) {
-    std::u16string out;
-    out.reserve(bytes.size());
+namespace {
+
+// The ASCII bytes from i on, eight at a time while there are eight.
+std::size_t AsciiRun(std::string_view bytes, std::size_t i) {
+    const std::size_t n = bytes.size();
+    while (i + 8 <= n) {
+        std::uint64_t block;
+        std::memcpy(&block, bytes.data() + i, 8);
+        if (block & 0x8080808080808080ULL) break;
+        i += 8;
+    }
+    while (i < n && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+    return i;
+}
+
+// Walks strict UTF-8, handing each ASCII run and each other code point on;
+// false at the first byte that does not decode.
+template <typename OnAscii, typename OnCodePoint>
+bool WalkUtf8(std::string_view bytes, OnAscii onAscii, OnCodePoint onCodePoint) {
     std::size_t i = 0;
     const std::size_t n = bytes.size();
     while (i < n) {
-        unsigned char b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
-            out.push_back(b);
-            ++i;
-            continue;
+        std::size_t run = AsciiRun(bytes, i);
+        if (run > i) {
+            onAscii(bytes.substr(i, run - i));
+            i = run;
+            if (i == n) break;
         }
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
         int extra;
         char32_t cp;
         char32_t min;
         if (b >= 0xC2 && b <= 0xDF) { extra = 1; cp = b & 0x1F; min = 0x80; }
         else if (b >= 0xE0 && b <= 0xEF) { extra = 2; cp = b & 0x0F; min = 0x800; }
         else if (b >= 0xF0 && b <= 0xF4) { extra = 3; cp = b & 0x07; min = 0x10000; }
-        else return std::nullopt;
-        if (n - i <= static_cast<std::size_t>(extra)) return std::nullopt;
+        else return false;
+        if (n - i <= static_cast<std::size_t>(extra)) return false;
         for (int k = 1; k <= extra; ++k) {
             unsigned char cont = static_cast<unsigned char>(bytes[i + k]);
-            if ((cont & 0xC0) != 0x80) return std::nullopt;
+            if ((cont & 0xC0) != 0x80) return false;
             cp = (cp << 6) | (cont & 0x3F);
         }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        onCodePoint(cp);
         i += extra + 1;
     }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::u16string> DecodeUtf8(std::string_view bytes) {
+    std::u16string out(bytes.size(), u'\0');
+    std::size_t filled = 0;
+    bool whole = WalkUtf8(
+        bytes,
+        [&](std::string_view ascii) {
+            for (char c : ascii) out[filled++] = static_cast<char16_t>(c);
+        },
+        [&](char32_t cp) {
+            if (cp >= 0x10000) {
+                cp -= 0x10000;
+                out[filled++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+                out[filled++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+            } else {
+                out[filled++] = static_cast<char16_t>(cp);
+            }
+        });
+    if (!whole) return std::nullopt;
+    out.resize(filled);
     return out;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+    return WalkUtf8(bytes, [](std::string_view) {}, [](char32_t) {});
 }
 
 std::optional<std::string> EncodeUtf8(std::u16string_view text) {

@@ -10,6 +10,9 @@ namespace platform {
 // cut-off sequences give nothing.
 std::optional<std::u16string> DecodeUtf8(std::string_view bytes);
 
+// Whether DecodeUtf8 would give the text, without making it.
+bool IsValidUtf8(std::string_view bytes);
+
 // Gives nothing when the text holds a lone surrogate, which UTF-8 cannot carry.
 std::optional<std::string> EncodeUtf8(std::u16string_view text);
 

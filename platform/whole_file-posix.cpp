@@ -58,7 +58,7 @@ private:
 
 std::string ReadWholeFile(std::u16string_view path) {
     unsigned whyNot;
-    std::optional<std::string> host = HostPath(path, &whyNot);
+    std::optional<std::string> host = HostPathForLookup(path, &whyNot);
     if (!host) throw FileOpenError(path, whyNot);
     // O_NONBLOCK so that a pipe under a file's name cannot hang the batch.
     Fd file(::open(host->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));

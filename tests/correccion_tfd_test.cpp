@@ -10,6 +10,7 @@
 #include "app/activity_log.h"
 #include "app/correccion_tfd.h"
 #include "platform/error.h"
+#include "platform/text_list.h"
 #include "platform/unicode.h"
 #include "tests/stamp_texts.h"
 #include "tests/temp_prefix.h"
@@ -178,6 +179,72 @@ TEST_F(CorreccionTest, EachEncodingIsRepairedInItsOwnEncoding) {
         WriteFile(path, c.before);
         EXPECT_TRUE(correccion_.Correccion1803(u"C:\\f\\a.xml"));
         EXPECT_EQ(ReadFile(path), c.after);
+    }
+}
+
+// Files read byte for byte or as UTF-8 are decided on their bytes, the rest
+// on their text: every stamp must come out the same in every encoding and
+// with every kind of line break, breaks inside the tag included.
+TEST_F(CorreccionTest, EveryEncodingAndLineBreakDecidesAlike) {
+    const std::string tfdNs = R"( xmlns:tfd="http://www.sat.gob.mx/TimbreFiscalDigital")";
+    const std::string other = R"( xsi:schemaLocation="http://www.sat.gob.mx/TimbreFiscalDigital otra.xsd")";
+    struct Case {
+        const char* name;
+        std::string stamp;  // "\n" stands for the line break under test
+        std::string line;
+    } cases[] = {
+        {"repairable", kOpening + "\n" + kUuid, "xsi:schemalocation Aplicado a "},
+        {"present after a break", kOpening + "\n" + kAttribute + kUuid, ""},
+        {"another location after a break", kOpening + "\n" + other + kUuid,
+         "No se puede corregir tiene TFD pero diferente estructura "},
+        {"another location, break before =", kOpening + R"( xsi:schemaLocation)" + "\n" + R"(="x")" + kUuid,
+         "No se puede corregir tiene TFD pero diferente estructura "},
+        {"a location past the tag's end", kOpening + "/>\n<x" + other + "/>", "xsi:schemalocation Aplicado a "},
+        {"no stamp", "<otro\n/>", "No tiene TFD "},
+        {"other opening, 1.0", "<tfd:TimbreFiscalDigital" + tfdNs + "\n" + R"(version="1.0"/>)",
+         "TFD No es Version 1.1 "},
+        {"other opening, present", "<tfd:TimbreFiscalDigital" + tfdNs + "\n" + kAttribute + R"( Version="1.1"/>)",
+         ""},
+        {"other opening, 1.1", "<tfd:TimbreFiscalDigital" + tfdNs + "\n" + R"(Version="1.1"/>)",
+         "No se puede corregir tiene TFD pero diferente estructura "},
+    };
+    const std::string path = Folder() + "/a.xml";
+    for (const Case& c : cases) {
+        for (const char* lineBreak : {"\r\n", "\n", "\r"}) {
+            std::string utf8 = "<?xml?>\n<cfdi:Comprobante Nombre=\"Pe\xC3\xB1" "a\">\n" + c.stamp + "\n</cfdi:Comprobante>";
+            std::string::size_type at = 0;
+            while ((at = utf8.find('\n', at)) != std::string::npos) {
+                utf8.replace(at, 1, lineBreak);
+                at += std::string_view(lineBreak).size();
+            }
+            const std::u16string text = platform::DecodeUtf8(utf8).value();
+            for (platform::TextEncoding encoding : {platform::TextEncoding::kAnsi, platform::TextEncoding::kUtf8,
+                                                    platform::TextEncoding::kUtf16Le,
+                                                    platform::TextEncoding::kUtf16Be}) {
+                const std::string before = platform::EncodeText(text, encoding);
+                WriteFile(path, before);
+                std::size_t linesBefore = log_.Lines().size();
+                std::string where = std::string(c.name) + ", encoding " + std::to_string(static_cast<int>(encoding)) +
+                                    ", break " + std::to_string(std::string_view(lineBreak).size());
+                bool repair = c.line == "xsi:schemalocation Aplicado a ";
+                EXPECT_EQ(correccion_.Correccion1803(u"C:\\f\\a.xml"), c.line.empty() || repair) << where;
+                std::vector<std::string> lines = Lines();
+                std::vector<std::string> added(lines.begin() + static_cast<long>(linesBefore), lines.end());
+                std::vector<std::string> expected;
+                if (!c.line.empty()) expected.push_back(c.line + "C:\\f\\a.xml");
+                EXPECT_EQ(added, expected) << where;
+                std::string after = ReadFile(path);
+                if (repair) {
+                    platform::TextEncoding read;
+                    std::u16string repaired = platform::DecodeText(after, read);
+                    EXPECT_EQ(read, encoding) << where;
+                    EXPECT_NE(repaired.find(correccion_.sBuscar + u" " + correccion_.sInsertar + u" "),
+                              std::u16string::npos) << where;
+                } else {
+                    EXPECT_EQ(after, before) << where;
+                }
+            }
+        }
     }
 }
 
