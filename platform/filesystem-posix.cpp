@@ -24,14 +24,16 @@ constexpr unsigned kDosSystem = 0x4;
 
 // The attribute's text begins "0x" and hex digits; whatever follows (newer
 // servers add a binary record) is not ours to read.
-unsigned DosAttributes(const std::string& hostPath) {
+// get reads the attribute into a buffer, as getxattr or fgetxattr do.
+template <typename Get>
+unsigned DosAttributes(Get get) {
     std::string value(256, '\0');
-    ssize_t size = ::getxattr(hostPath.c_str(), "user.DOSATTRIB", value.data(), value.size());
+    ssize_t size = get(value.data(), value.size());
     if (size < 0 && errno == ERANGE) {
-        size = ::getxattr(hostPath.c_str(), "user.DOSATTRIB", nullptr, 0);
+        size = get(nullptr, 0);
         if (size > 0) {
             value.resize(static_cast<std::size_t>(size));
-            size = ::getxattr(hostPath.c_str(), "user.DOSATTRIB", value.data(), value.size());
+            size = get(value.data(), value.size());
         }
     }
     if (size < 3 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return 0;
@@ -44,8 +46,13 @@ unsigned DosAttributes(const std::string& hostPath) {
     return attributes;
 }
 
-FileAttributes FromStatus(const struct stat& st, const std::string& hostPath, std::string_view name) {
-    unsigned dos = DosAttributes(hostPath);
+unsigned DosAttributes(const std::string& hostPath) {
+    return DosAttributes([&](char* value, std::size_t size) {
+        return ::getxattr(hostPath.c_str(), "user.DOSATTRIB", value, size);
+    });
+}
+
+FileAttributes FromStatus(const struct stat& st, unsigned dos, std::string_view name) {
     FileAttributes attributes;
     attributes.directory = S_ISDIR(st.st_mode);
     attributes.hidden = (!name.empty() && name.front() == '.') || (dos & kDosHidden);
@@ -57,7 +64,7 @@ FileAttributes FromStatus(const struct stat& st, const std::string& hostPath, st
 std::optional<FileAttributes> AttributesOf(const std::string& hostPath, std::string_view name) {
     struct stat st;
     if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
-    return FromStatus(st, hostPath, name);
+    return FromStatus(st, DosAttributes(hostPath), name);
 }
 
 std::string_view BaseName(const std::string& hostPath) {
@@ -83,7 +90,7 @@ std::vector<FolderEntry> Entries(std::u16string_view folder, Keep keep) {
         // Looked up from the folder already open, not along the whole path again.
         struct stat st;
         if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) != 0) continue;
-        entries.push_back({std::move(*name), FromStatus(st, *host + "/" + std::string(raw), raw)});
+        entries.push_back({std::move(*name), FromStatus(st, DosAttributes(*host + "/" + std::string(raw)), raw)});
     }
     return entries;
 }
@@ -92,6 +99,15 @@ std::vector<FolderEntry> Entries(std::u16string_view folder, Keep keep) {
 
 std::optional<FileAttributes> HostAttributes(const std::string& hostPath) {
     return AttributesOf(hostPath, BaseName(hostPath));
+}
+
+std::optional<FileAttributes> OpenFileAttributes(int fd, const std::string& hostPath) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    unsigned dos = DosAttributes([fd](char* value, std::size_t size) {
+        return ::fgetxattr(fd, "user.DOSATTRIB", value, size);
+    });
+    return FromStatus(st, dos, BaseName(hostPath));
 }
 
 std::optional<FileAttributes> GetAttributes(std::u16string_view path) {
@@ -120,7 +136,7 @@ std::vector<FolderEntry> FindFiles(std::u16string_view pattern) {
 }
 
 bool DirectoryExists(std::u16string_view path) {
-    std::optional<std::string> host = HostPath(path);
+    std::optional<std::string> host = HostPathForLookup(path);
     struct stat st;
     return host && ::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -138,6 +154,14 @@ void CheckCanEnter(std::u16string_view folder) {
     if (::stat(host->c_str(), &st) != 0) throw IoError(WindowsCodeFromErrno(errno, *host));
     if (!S_ISDIR(st.st_mode)) throw IoError(kErrorPathNotFound);
     if (::access(host->c_str(), X_OK) != 0) throw IoError(WindowsCodeFromErrno(errno, *host));
+}
+
+bool EnterableFolderAt(std::u16string_view path) {
+    std::optional<std::string> host = HostPathForLookup(path);
+    struct stat st;
+    if (!host || ::stat(host->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (::access(host->c_str(), X_OK) != 0) throw IoError(WindowsCodeFromErrno(errno, *host));
+    return true;
 }
 
 }  // namespace platform

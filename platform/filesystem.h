@@ -51,4 +51,9 @@ bool CreateDirectory(std::u16string_view path);
 // could be entered.
 void CheckCanEnter(std::u16string_view folder);
 
+// Whether a folder stands at path, in one look-up: false when none does;
+// raises the I/O error that changing into it would give when one does but
+// cannot be entered.
+bool EnterableFolderAt(std::u16string_view path);
+
 }  // namespace platform

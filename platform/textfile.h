@@ -25,6 +25,8 @@ public:
     void Close();
 
 private:
+    [[noreturn]] void Refuse(unsigned code);
+
     int fd_ = -1;
     std::string hostPath_;
 };

@@ -1,6 +1,8 @@
 #include "support/log_writer.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/codepage.h"
@@ -45,7 +47,31 @@ std::u16string DigitosCeros(int n, int width) {
     return text;
 }
 
+namespace {
+
+// Whether every piece is a name that walks one folder down: none "." or
+// "..", and no "/" splits one.
+bool IsPlainPath(std::u16string_view path) {
+    if (path.empty() || path.find(u'/') != std::u16string_view::npos) return false;
+    for (std::size_t start = 0; start < path.size();) {
+        std::size_t slash = std::min(path.find(u'\\', start), path.size());
+        std::u16string_view piece = path.substr(start, slash - start);
+        if (piece == u"." || piece == u"..") return false;
+        start = slash + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CreaRuta(const std::u16string& path) {
+    // The walk ends at the first empty piece, with false: the path's first
+    // character, or the second of two backslashes in a row.
+    std::size_t emptyPiece = path.starts_with(u'\\') ? 0 : path.find(u"\\\\");
+    std::u16string_view walkable = std::u16string_view(path).substr(0, emptyPiece);
+    // A folder that is already there was reached through every folder before
+    // it, each of which could therefore be entered: one look-up answers.
+    if (IsPlainPath(walkable) && platform::EnterableFolderAt(walkable)) return emptyPiece == std::u16string::npos;
     // Works on whole paths instead of changing the current folder, so nothing
     // else in the process sees it move.
     std::u16string walked;
@@ -58,12 +84,12 @@ bool CreaRuta(const std::u16string& path) {
         if (piece.empty()) return false;
         walked = first ? piece : walked + u"\\" + piece;
         first = false;
-        // Another process may make the folder between the test and the make.
-        if (!platform::DirectoryExists(walked) && !platform::CreateDirectory(walked) &&
-            !platform::DirectoryExists(walked)) {
-            return false;
+        // Another process may make the folder between the test and the make,
+        // so it is looked for again whatever the make gave.
+        if (!platform::EnterableFolderAt(walked)) {
+            platform::CreateDirectory(walked);
+            if (!platform::EnterableFolderAt(walked)) return false;
         }
-        platform::CheckCanEnter(walked);
     }
     return true;
 }

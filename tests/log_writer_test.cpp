@@ -51,12 +51,17 @@ TEST_F(LogWriterTest, CreaRutaMakesEveryMissingFolder) {
         {u"C:\\x\\\\y", false, {DriveC() + "/x"}, {DriveC() + "/x/y"}},
         {u"Q:\\sin\\unidad", false, {}, {}},
         {u"C:\\archivo\\sub", false, {}, {DriveC() + "/archivo/sub"}},
+        {u"C:\\p\\..\\q", true, {DriveC() + "/p", DriveC() + "/q"}, {}},
+        {u"C:\\t\\\\", false, {DriveC() + "/t"}, {}},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(CreaRuta(c.path), c.result) << platform::ToUtf8Lossy(c.path);
-        for (const std::string& folder : c.made) EXPECT_TRUE(fs::is_directory(folder)) << folder;
-        for (const std::string& folder : c.notMade) EXPECT_FALSE(Exists(folder)) << folder;
-        EXPECT_EQ(fs::current_path(), before);
+    // The second time every folder that could be made is there already.
+    for (int time = 1; time <= 2; ++time) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(CreaRuta(c.path), c.result) << platform::ToUtf8Lossy(c.path) << " time " << time;
+            for (const std::string& folder : c.made) EXPECT_TRUE(fs::is_directory(folder)) << folder;
+            for (const std::string& folder : c.notMade) EXPECT_FALSE(Exists(folder)) << folder;
+            EXPECT_EQ(fs::current_path(), before);
+        }
     }
 }
 

@@ -1,0 +1,40 @@
+// The correction command through the window, as a user starts it: the window
+// on the toolkit's offscreen platform, a folder typed into the edit and a
+// click on "Aplicar correccion ". Prints how long the click took.
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstdio>
+
+#include "app/ZUvozAviraz2018.h"
+#include "app/aplicacion.h"
+#include "app/startup.h"
+#include "platform/unicode.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fputs("usage: window_batch PREFIX_FOLDER XML_FOLDER\n", stderr);
+        return 2;
+    }
+    app::Arranque(argv[1]);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    app::Aplicacion application(qtArgc, argv);
+    bool failed = false;
+    application.SetErrorDisplay([&](const std::u16string&, const std::u16string& text) {
+        std::fprintf(stderr, "%s\n", platform::ToUtf8Lossy(text).c_str());
+        failed = true;
+    });
+    app::ZURuziRadira window(application, [](const app::OpenDialog&) { return std::nullopt; });
+    window.show();
+    QApplication::processEvents();
+    window.EdDir->setText(QString::fromUtf8(argv[2]));
+    QElapsedTimer click;
+    click.start();
+    // Posted, so the click reaches the window through the application object
+    // as a real one does.
+    QMetaObject::invokeMethod(window.Button1, &QAbstractButton::click, Qt::QueuedConnection);
+    QApplication::processEvents();
+    std::printf("click_ms %lld\n", static_cast<long long>(click.elapsed()));
+    return failed ? 1 : 0;
+}
