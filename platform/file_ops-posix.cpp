@@ -94,13 +94,16 @@ std::optional<FileTime> LastWriteTime(std::u16string_view path) {
 }
 
 bool SetLastWriteTime(std::u16string_view path, FileTime time) {
-    std::optional<std::string> host = HostPath(path);
+    // Opens what is there, makes nothing.
+    std::optional<std::string> host = HostPathForLookup(path);
     if (!host) return false;
-    std::optional<FileAttributes> attributes = HostAttributes(*host);
-    if (!attributes || attributes->readOnly) return false;
     Fd file(OpenExisting(*host, O_WRONLY));
+    if (file.get() < 0) return false;
+    // Root may open a file without write bits; Windows refuses a read-only one.
+    std::optional<FileAttributes> attributes = OpenFileAttributes(file.get(), *host);
+    if (!attributes || attributes->readOnly) return false;
     const timespec times[2] = {{0, UTIME_OMIT}, ToTimespec(time)};
-    return file.get() >= 0 && ::futimens(file.get(), times) == 0;
+    return ::futimens(file.get(), times) == 0;
 }
 
 bool MoveFile(std::u16string_view source, std::u16string_view target) {

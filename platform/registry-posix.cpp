@@ -29,8 +29,10 @@ std::optional<RegSections> LoadStore() {
         if (errno == ENOENT) return RegSections();
         return std::nullopt;
     }
+    // Room for a store of the usual few hundred bytes in one read.
+    constexpr std::size_t kUsualSize = 16 * 1024;
     std::string bytes;
-    if (!ReadAll(fd.get(), bytes, 0)) return std::nullopt;
+    if (!ReadAll(fd.get(), bytes, kUsualSize)) return std::nullopt;
     return ParseRegFile(bytes);
 }
 

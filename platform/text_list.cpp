@@ -88,16 +88,15 @@ std::string EncodeText(std::u16string_view text, TextEncoding encoding) {
 std::u16string JoinLines(std::u16string_view text) {
     std::u16string joined;
     joined.reserve(text.size() + text.size() / 32 + 2);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
-        if (c == u'\r' || c == u'\n') {
-            joined += u"\r\n";
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-        } else {
-            joined += c;
-        }
+    // Whole lines at a time: the text between two breaks is copied as it is.
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = start;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+        joined.append(text.substr(start, end - start));
+        joined += u"\r\n";
+        start = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
     }
-    if (!joined.empty() && !joined.ends_with(u"\r\n")) joined += u"\r\n";
     return joined;
 }
 

@@ -77,11 +77,6 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes) {
     unsigned whyNot;
     std::optional<std::string> host = HostPath(path, &whyNot);
     if (!host) throw FileCreateError(path, whyNot);
-    std::optional<FileAttributes> attributes = HostAttributes(*host);
-    if (attributes && (attributes->directory || attributes->readOnly || attributes->hidden || attributes->system)) {
-        throw FileCreateError(path, kErrorAccessDenied);
-    }
-
     // The content is replaced where it lives: a link's target, in its own
     // folder, so the link stays a link.
     std::string target = *host;
@@ -93,12 +88,18 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes) {
 
     // Opening the file itself for writing is what Windows checks; the folder
     // letting a rename through is not enough. Held open, it also keeps the
-    // lock that tells other writers and readers to wait.
+    // lock that tells other writers and readers to wait. A folder cannot be
+    // opened for writing at all.
     Fd original(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st{};
     bool existed = original.get() >= 0;
     if (!existed && errno != ENOENT) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
     if (existed) {
+        // Root may open what Windows would refuse to write.
+        std::optional<FileAttributes> attributes = OpenFileAttributes(original.get(), *host);
+        if (!attributes || attributes->readOnly || attributes->hidden || attributes->system) {
+            throw FileCreateError(path, kErrorAccessDenied);
+        }
         if (::flock(original.get(), LOCK_EX | LOCK_NB) != 0) throw FileCreateError(path, kErrorSharingViolation);
         if (::fstat(original.get(), &st) != 0) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
         if (!S_ISREG(st.st_mode)) throw FileCreateError(path, kErrorAccessDenied);
