@@ -27,15 +27,6 @@ constexpr int kItemHeight = 13;
 // in, but no more often than this, or painting would slow the batch down.
 constexpr qint64 kRepaintMilliseconds = 200;
 
-// Shown for the length of a batch.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 template <typename Widget>
 Widget* Place(Widget* widget, const char* name, int left, int top, int width, int height) {
     widget->setObjectName(QString::fromLatin1(name));
@@ -62,6 +53,26 @@ QFrame* NewPanel(QWidget* parent, const char* name, int left, int top, int width
 std::u16string TextOf(const QLineEdit* edit) { return edit->text().toStdU16String(); }
 
 }  // namespace
+
+// For the length of a batch, errors included: the wait cursor, and the list
+// shown whole when it ends.
+class ZURuziRadira::Batch {
+public:
+    explicit Batch(ZURuziRadira& window) : window_(window) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        window_.inBatch_ = true;
+    }
+    ~Batch() {
+        window_.inBatch_ = false;
+        window_.ShowLines();
+        QApplication::restoreOverrideCursor();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+private:
+    ZURuziRadira& window_;
+};
 
 ZURuziRadira::ZURuziRadira(Aplicacion& application, OpenDialog::Runner runDialog)
     : od1(runDialog ? std::move(runDialog) : ToolkitFileDialog(this)) {
@@ -165,7 +176,7 @@ void ZURuziRadira::FormCreate() {
 }
 
 void ZURuziRadira::Button1Click() {
-    WaitCursor wait;
+    Batch batch(*this);
     CorrigeCarpeta(correccion.value(), log_, TextOf(EdDir));
 }
 
@@ -177,7 +188,7 @@ void ZURuziRadira::Button2Click() {
 }
 
 void ZURuziRadira::Button3Click() {
-    WaitCursor wait;
+    Batch batch(*this);
     OrganizaCarpeta(log_, TextOf(EdDirpdf));
 }
 
@@ -200,13 +211,21 @@ std::u16string ZURuziRadira::NumAncho(long long n, int width) { return app::NumA
 
 void ZURuziRadira::ShowLine(bool oldestDropped) {
     model_->LineAdded(oldestDropped);
-    QModelIndex last = model_->index(model_->rowCount() - 1);
-    lb1->setCurrentIndex(last);
-    lb1->scrollTo(last);
-    if (lb1->isVisible() && (!sinceRepaint_.isValid() || sinceRepaint_.elapsed() >= kRepaintMilliseconds)) {
+    if (!inBatch_) {
+        ShowLines();
+    } else if (lb1->isVisible() &&
+               (!sinceRepaint_.isValid() || sinceRepaint_.elapsed() >= kRepaintMilliseconds)) {
+        ShowLines();
         lb1->repaint();
         sinceRepaint_.start();
     }
+}
+
+void ZURuziRadira::ShowLines() {
+    model_->Show();
+    QModelIndex last = model_->index(model_->rowCount() - 1);
+    lb1->setCurrentIndex(last);
+    lb1->scrollTo(last);
 }
 
 }  // namespace app

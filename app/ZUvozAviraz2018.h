@@ -63,13 +63,20 @@ public:
     std::optional<CorreccionTfd> correccion;
 
 private:
+    class Batch;
+
     void CreateControls();
     void ShowLine(bool oldestDropped);
+    // Brings the list up to the log: the last line selected and in view.
+    void ShowLines();
 
     ActivityLog log_;
     // Goes before the log; the list then falls back to an empty model.
     std::unique_ptr<ActivityLogModel> model_;
     QElapsedTimer sinceRepaint_;
+    // While a batch runs the list catches up with the log only when it is
+    // painted, so a line costs the same however long the list is.
+    bool inBatch_ = false;
 };
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "app/activity_log_model.h"
 
 #include <QSize>
+#include <algorithm>
 #include <QString>
 
 namespace app {
@@ -9,14 +10,26 @@ ActivityLogModel::ActivityLogModel(const ActivityLog& log, int itemHeight, QObje
     : QAbstractListModel(parent), log_(log), itemHeight_(itemHeight), rows_(static_cast<int>(log.Lines().size())) {}
 
 void ActivityLogModel::LineAdded(bool oldestDropped) {
-    if (oldestDropped) {
-        beginRemoveRows(QModelIndex(), 0, 0);
-        --rows_;
+    ++added_;
+    dropped_ += oldestDropped;
+}
+
+void ActivityLogModel::Show() {
+    // Dropped lines went from the front: the shown ones first, then some of
+    // those added meanwhile, which the views never hear of.
+    int removed = std::min(dropped_, rows_);
+    int inserted = added_ - (dropped_ - removed);
+    added_ = dropped_ = 0;
+    if (removed > 0) {
+        beginRemoveRows(QModelIndex(), 0, removed - 1);
+        rows_ -= removed;
         endRemoveRows();
     }
-    beginInsertRows(QModelIndex(), rows_, rows_);
-    ++rows_;
-    endInsertRows();
+    if (inserted > 0) {
+        beginInsertRows(QModelIndex(), rows_, rows_ + inserted - 1);
+        rows_ += inserted;
+        endInsertRows();
+    }
 }
 
 int ActivityLogModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }

@@ -11,9 +11,13 @@ class ActivityLogModel final : public QAbstractListModel {
 public:
     ActivityLogModel(const ActivityLog& log, int itemHeight, QObject* parent);
 
-    // Tells the views of the line the log has just added, and of the oldest
-    // one it has dropped to keep its bound.
+    // Takes note of the line the log has just added, and of the oldest one it
+    // has dropped to keep its bound; the views hear of it at the next Show.
     void LineAdded(bool oldestDropped);
+
+    // Tells the views of every line added or dropped since the last time, in
+    // one removal and one insertion however many lines there were.
+    void Show();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -23,6 +27,8 @@ private:
     int itemHeight_;
     // The rows the views know of: the log has changed before they are told.
     int rows_ = 0;
+    int added_ = 0;
+    int dropped_ = 0;
 };
 
 }  // namespace app

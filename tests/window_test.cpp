@@ -310,6 +310,18 @@ TEST_F(WindowTest, TheListKeepsTheLast2000LinesWithTheLastInView) {
     EXPECT_EQ(LogFile().size(), 2001u);
 }
 
+TEST_F(WindowTest, ABatchLongerThanTheListEndsWithItsLast2000Lines) {
+    for (int i = 0; i < 2100; ++i) WriteFile(DriveC() + "/f/" + std::to_string(i) + ".xml", kNoStamp);
+    app::ZURuziRadira& window = Open();
+    Type(window.EdDir, "C:\\f");
+    Click(window.Button1);
+    std::vector<std::string> file = LogFile();
+    ASSERT_EQ(file.size(), 2102u);
+    EXPECT_EQ(Lines(), std::vector<std::string>(file.end() - 2000, file.end()));
+    EXPECT_EQ(window.lb1->currentIndex().row(), 1999);
+    EXPECT_TRUE(window.lb1->viewport()->rect().contains(window.lb1->visualRect(window.lb1->currentIndex())));
+}
+
 TEST_F(WindowTest, ABatchShowsTheWaitCursorAndPaintsTheListWithoutRunningTheLoop) {
     for (int i = 0; i < 300; ++i) WriteFile(DriveC() + "/f/" + std::to_string(i) + ".xml", kNoStamp);
     app::ZURuziRadira& window = Open();
@@ -320,10 +332,11 @@ TEST_F(WindowTest, ABatchShowsTheWaitCursorAndPaintsTheListWithoutRunningTheLoop
     QTimer::singleShot(0, &window, [&] { loopRan = true; });
     int lines = 0, waitLines = 0, paints = 0, paintsDuringBatch = 0;
     bool loopRanDuringBatch = false;
-    QObject::connect(window.lb1->model(), &QAbstractItemModel::rowsInserted, [&] {
-        ++lines;
+    QObject::connect(window.lb1->model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first,
+                                                                              int last) {
+        lines += last - first + 1;
         const QCursor* cursor = QApplication::overrideCursor();
-        waitLines += cursor && cursor->shape() == Qt::WaitCursor;
+        if (cursor && cursor->shape() == Qt::WaitCursor) waitLines += last - first + 1;
         loopRanDuringBatch = loopRanDuringBatch || loopRan;
         paintsDuringBatch = paints;
     });
@@ -343,7 +356,7 @@ TEST_F(WindowTest, ABatchShowsTheWaitCursorAndPaintsTheListWithoutRunningTheLoop
     qint64 milliseconds = batch.elapsed();
 
     EXPECT_EQ(lines, 301);
-    EXPECT_EQ(waitLines, 301);
+    EXPECT_EQ(waitLines, 301);  // the last ones shown before the cursor goes back
     EXPECT_FALSE(loopRanDuringBatch);
     EXPECT_GE(paintsDuringBatch, 1);                        // painted while the batch ran
     EXPECT_LE(paintsDuringBatch, 2 + milliseconds / 200);   // but not at every line
