@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "platform/io-posix.h"
@@ -52,6 +55,35 @@ unsigned DosAttributes(const std::string& hostPath) {
     });
 }
 
+// getxattrat(2), Linux 6.13 on, has no C library wrapper yet; its argument
+// block is the kernel's.
+constexpr long kGetXattrAt = 464;
+struct XattrArgs {
+    std::uint64_t value;
+    std::uint32_t size;
+    std::uint32_t flags;
+};
+std::atomic<bool> getXattrAtMissing{false};
+
+// The entry name of the folder open as dir, looked up from there rather than
+// along the whole path again where the kernel can. Any answer but the
+// attribute, its absence or a short buffer is asked again by the path: an
+// older kernel says ENOSYS, a container's syscall filter EPERM.
+unsigned DosAttributesAt(DIR* dir, const char* name, const std::string& hostPath) {
+    if (!getXattrAtMissing.load(std::memory_order_relaxed)) {
+        int failure = 0;
+        unsigned attributes = DosAttributes([&](char* value, std::size_t size) -> ssize_t {
+            XattrArgs args{reinterpret_cast<std::uintptr_t>(value), static_cast<std::uint32_t>(size), 0};
+            long got = ::syscall(kGetXattrAt, ::dirfd(dir), name, 0, "user.DOSATTRIB", &args, sizeof args);
+            if (got < 0 && errno != ENODATA && errno != ERANGE) failure = errno;
+            return got;
+        });
+        if (failure == 0) return attributes;
+        if (failure == ENOSYS || failure == EPERM) getXattrAtMissing = true;
+    }
+    return DosAttributes(hostPath);
+}
+
 FileAttributes FromStatus(const struct stat& st, unsigned dos, std::string_view name) {
     FileAttributes attributes;
     attributes.directory = S_ISDIR(st.st_mode);
@@ -90,7 +122,8 @@ std::vector<FolderEntry> Entries(std::u16string_view folder, Keep keep) {
         // Looked up from the folder already open, not along the whole path again.
         struct stat st;
         if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) != 0) continue;
-        entries.push_back({std::move(*name), FromStatus(st, DosAttributes(*host + "/" + std::string(raw)), raw)});
+        unsigned dos = DosAttributesAt(dir.get(), entry->d_name, *host + "/" + std::string(raw));
+        entries.push_back({std::move(*name), FromStatus(st, dos, raw)});
     }
     return entries;
 }

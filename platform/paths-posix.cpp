@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <vector>
 
 #include "platform/io-posix.h"
@@ -89,6 +90,23 @@ std::optional<std::string> Joined(std::string host, const std::vector<std::u16st
     return host;
 }
 
+// The current folder as a Windows path, worked out again only when the
+// current folder or the prefix is another: as on Windows, where the current
+// folder is held as a path, mapping a drive later does not move it. Working
+// it out reads every drive link, too much to do for every file of a batch.
+std::optional<std::u16string> WindowsCurrentFolder(const std::string& cwd) {
+    static std::mutex guard;
+    static std::string knownPrefix, knownCwd;
+    static std::optional<std::u16string> known;
+    std::lock_guard<std::mutex> lock(guard);
+    if (cwd != knownCwd || PrefixPath() != knownPrefix) {
+        known = WindowsPath(cwd);
+        knownCwd = cwd;
+        knownPrefix = PrefixPath();
+    }
+    return known;
+}
+
 std::optional<std::string> Resolve(std::u16string_view path, unsigned* whyNot, bool checkDrive) {
     unsigned ignored;
     unsigned& code = whyNot ? *whyNot : ignored;
@@ -106,13 +124,11 @@ std::optional<std::string> Resolve(std::u16string_view path, unsigned* whyNot, b
         // A current folder that is gone leaves nothing to be relative to.
         const std::string cwd = CurrentFolder();
         if (cwd.empty()) return std::nullopt;
+        std::optional<std::u16string> windowsCwd = WindowsCurrentFolder(cwd);
         if (IsSeparator(path[0])) {
-            std::vector<Drive> drives = Drives();
-            const Drive* current = DeepestDrive(drives, cwd);
-            letter = current ? current->letter : 'z';
+            letter = windowsCwd ? LowerDrive((*windowsCwd)[0]) : 'z';
             rest = path.substr(1);
         } else {
-            std::optional<std::u16string> windowsCwd = WindowsPath(cwd);
             if (!windowsCwd) {
                 // The current folder is on no drive: the path stays relative to it.
                 if (!AddComponents(path, parts)) {
@@ -144,8 +160,12 @@ std::optional<std::string> Resolve(std::u16string_view path, unsigned* whyNot, b
 bool IsValidWindowsName(std::u16string_view name) {
     if (name.empty()) return false;
     for (char16_t c : name) {
-        if (c < 0x20) return false;
-        if (std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos) return false;
+        switch (c) {
+            case u'\\': case u'/': case u':': case u'*': case u'?': case u'"': case u'<': case u'>': case u'|':
+                return false;
+            default:
+                if (c < 0x20) return false;
+        }
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <mutex>
 
 #include "platform/io-posix.h"
 #include "platform/prefix.h"
@@ -22,18 +23,59 @@ constexpr std::u16string_view kWow64Node = u"WOW6432Node";
 
 std::string StoreFile() { return PrefixPath() + "/system.reg"; }
 
+// What told one version of the store's file from another.
+struct StoreIdentity {
+    std::string file;
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified, changed;
+
+    static StoreIdentity Of(const std::string& file, const struct stat& st) {
+        return {file, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+    bool operator==(const StoreIdentity& other) const {
+        auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+        return file == other.file && device == other.device && inode == other.inode && size == other.size &&
+               same(modified, other.modified) && same(changed, other.changed);
+    }
+};
+
 // A missing store is an empty one; one that cannot be read or parsed is nothing.
-std::optional<RegSections> LoadStore() {
+std::optional<RegSections> ReadStore(std::optional<StoreIdentity>* identity) {
     Fd fd(::open(StoreFile().c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT) return RegSections();
         return std::nullopt;
     }
+    struct stat st;
+    if (identity && ::fstat(fd.get(), &st) == 0) *identity = StoreIdentity::Of(StoreFile(), st);
     // Room for a store of the usual few hundred bytes in one read.
     constexpr std::size_t kUsualSize = 16 * 1024;
     std::string bytes;
     if (!ReadAll(fd.get(), bytes, kUsualSize)) return std::nullopt;
     return ParseRegFile(bytes);
+}
+
+// The store for reading. Every line logged reads it, so its last parse is
+// used again while the file keeps its identity, size and times: one look-up
+// instead of a read and a parse. Any change, a rename over it included, is
+// read anew.
+std::optional<RegSections> LoadStore() {
+    static std::mutex guard;
+    static std::optional<StoreIdentity> parsedFrom;
+    static RegSections parsed;
+    std::lock_guard<std::mutex> lock(guard);
+    struct stat st;
+    if (::stat(StoreFile().c_str(), &st) == 0 && parsedFrom == StoreIdentity::Of(StoreFile(), st)) return parsed;
+    std::optional<StoreIdentity> identity;
+    std::optional<RegSections> sections = ReadStore(&identity);
+    parsedFrom.reset();
+    if (sections && identity) {
+        parsed = *sections;
+        parsedFrom = identity;
+    }
+    return sections;
 }
 
 bool HasWriteBitAndAccess(const std::string& path, const struct stat& st) {
@@ -141,7 +183,8 @@ bool Commit(const std::function<void(RegSections&)>& change) {
     // Closing the folder lets the lock go.
 
     if (!StoreWritable()) return false;
-    auto sections = LoadStore();
+    // Under the lock, the file as it is now, whatever was parsed before.
+    auto sections = ReadStore(nullptr);
     if (!sections) return false;
     change(*sections);
     auto bytes = SerializeRegFile(*sections);

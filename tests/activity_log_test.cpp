@@ -68,6 +68,15 @@ TEST_F(ActivityLogTest, TheConfiguredFolderIsReadAtEveryLine) {
     log_.log1(u"dos");
     EXPECT_EQ(ReadFile(DefaultFolder() + "/ZeriDiradu180305.txt"), "uno\r\n");
     EXPECT_EQ(ReadFile(Root() + "/d/logs/ZeriDiradu180305.txt"), "dos\r\n");
+
+    // Another program writing the store in place, not by rename.
+    std::string store = ReadFile(StorePath());
+    std::string::size_type at = store.find("D:\\\\logs");
+    ASSERT_NE(at, std::string::npos);
+    store.replace(at, 8, "D:\\\\otros");
+    WriteFile(StorePath(), store);
+    log_.log1(u"tres");
+    EXPECT_EQ(ReadFile(Root() + "/d/otros/ZeriDiradu180305.txt"), "tres\r\n");
 }
 
 TEST_F(ActivityLogTest, ALogThatCannotBeMadeOrWrittenRaisesAfterTheLineIsShown) {
