@@ -110,9 +110,20 @@ class Bench:
             "same-calls floor": [self.tool("bench/verify_floor"), folder],
         }, self.rounds)
 
-    def verify_alone(self, count):
+    def verify_growth(self, count):
         folder = self.corpus(f"correct-{count}", count, 100, 0)
-        return compare({"corrige-cfdi": self.corrige(folder)}, self.rounds)
+        return compare({
+            "corrige-cfdi": self.corrige(folder),
+            "grep -L -F": ["grep", "-L", "-r", "-F", "--include=*.xml", GREP_PATTERN, folder],
+        }, self.rounds)
+
+    def mixed_growth(self, count):
+        source = self.corpus(f"mixed-{count}", count, 70, 25)
+        work = source + "-work"
+        return compare({
+            "corrige-cfdi": self.corrige(work),
+            "safe-rewrite floor": [self.tool("bench/safe_rewrite_floor"), work],
+        }, self.rounds, fresh_copy(source, work))
 
     def repair(self, count):
         source = self.corpus(f"repairable-{count}", count, 0, 100)
@@ -125,13 +136,13 @@ class Bench:
             "safe-rewrite floor": [self.tool("bench/safe_rewrite_floor"), work],
         }, self.rounds, fresh_copy(source, work))
 
-    def mixed(self, count, with_window=False):
+    def window_and_companion(self, count):
         source = self.corpus(f"mixed-{count}", count, 70, 25)
         work = source + "-work"
-        commands = {"corrige-cfdi": self.corrige(work)}
-        if with_window:
-            commands["window (Button1Click)"] = self.window(work)
-        return compare(commands, self.rounds, fresh_copy(source, work))
+        return compare({
+            "corrige-cfdi": self.corrige(work),
+            "window (Button1Click)": self.window(work),
+        }, self.rounds, fresh_copy(source, work))
 
     def log_line(self):
         folder = os.path.join(self.data, "log-prefix")
@@ -199,7 +210,7 @@ def main():
     mixed = table(f"Mixed folder: {ten} invoices, 70% correct, 25% repairable, 5% other",
                   "The companion against the same folder through the window (`bench/window_batch`: "
                   "Qt offscreen, the folder typed into `EdDir`, `Button1` clicked; process start "
-                  "included).", bench.mixed(ten, with_window=True), "corrige-cfdi")
+                  "included).", bench.window_and_companion(ten), "corrige-cfdi")
 
     log = bench.log_line()
     lines.extend(["## One log line", "",
@@ -212,16 +223,18 @@ def main():
 
     growth = []
     for size in sizes:
-        verified = bench.verify_alone(size)["corrige-cfdi"]
-        mixed_run = bench.mixed(size)["corrige-cfdi"]
-        growth.append((size, verified, mixed_run))
+        verified = bench.verify_growth(size)
+        mixed_run = bench.mixed_growth(size)
+        growth.append((size, verified["corrige-cfdi"], verified["grep -L -F"][0], mixed_run["corrige-cfdi"],
+                       mixed_run["safe-rewrite floor"][0]))
     lines.extend(["## Growth", "",
-                  "`corrige-cfdi` alone; mixed folders as above, a fresh copy before every run.", "",
-                  "| files | verify time | per file | verify peak | mixed time | per file | mixed peak |",
-                  "|---|---|---|---|---|---|---|"])
-    for size, (vt, vp), (mt, mp) in growth:
-        lines.append(f"| {size} | {ms(vt)} | {vt / size * 1e6:.0f} µs | {vp / 1024:.1f} MB | "
-                     f"{ms(mt)} | {mt / size * 1e6:.0f} µs | {mp / 1024:.1f} MB |")
+                  "The verify pass beside `grep -L -F`; the mixed folders as above, a fresh copy before "
+                  "every run, beside the safe-rewrite floor on the same folder.", "",
+                  "| files | verify | per file | peak | grep | mixed | per file | peak | floor |",
+                  "|---|---|---|---|---|---|---|---|---|"])
+    for size, (vt, vp), gt, (mt, mp), ft in growth:
+        lines.append(f"| {size} | {ms(vt)} | {vt / size * 1e6:.0f} µs | {vp / 1024:.1f} MB | {ms(gt)} | "
+                     f"{ms(mt)} | {mt / size * 1e6:.0f} µs | {mp / 1024:.1f} MB | {ms(ft)} |")
     lines.extend(["", "![Time against the number of files](growth.png)", ""])
 
     grep = verify["grep -L -F"][0]
@@ -234,25 +247,27 @@ def main():
                  f"{mixed['window (Button1Click)'][0] / mixed['corrige-cfdi'][0]:.2f} |")
     biggest = growth[-1]
     lines.append(f"| peak memory at {biggest[0]} files ≤ 64 MB | verify {biggest[1][1] / 1024:.1f} MB, "
-                 f"mixed {biggest[2][1] / 1024:.1f} MB |")
+                 f"mixed {biggest[3][1] / 1024:.1f} MB |")
     lines.append("")
 
     os.makedirs(args.out, exist_ok=True)
     data_file = os.path.join(args.data, "growth.dat")
     with open(data_file, "w") as out:
-        for size, (vt, _), (mt, _) in growth:
-            out.write(f"{size} {vt} {mt}\n")
+        for size, (vt, _), gt, (mt, _), ft in growth:
+            out.write(f"{size} {vt} {gt} {mt} {ft}\n")
     plot = os.path.join(args.out, "growth.png")
     subprocess.run(["gnuplot", "-e",
                     "set terminal png size 800,500; "
                     f"set output '{plot}'; "
-                    "set logscale xy; set grid; set key left top; "
+                    "set logscale xy; set grid; set key right bottom; "
                     "set xlabel 'files'; set ylabel 'seconds (median)'; "
                     "set title 'corrige-cfdi: time against the number of files'; "
                     f"plot '{data_file}' using 1:2 with linespoints title 'verify (all correct)', "
-                    f"'' using 1:3 with linespoints title 'mixed (70/25/5)', "
+                    "'' using 1:3 with linespoints title 'grep -L -F, same files', "
+                    "'' using 1:4 with linespoints title 'mixed (70/25/5)', "
+                    "'' using 1:5 with linespoints title 'safe-rewrite floor, same mixed files', "
                     f"'' using 1:($1*{growth[0][1][0] / growth[0][0]}) with lines dashtype 2 "
-                    "title 'linear from 1000 files'"], check=True)
+                    "title 'verify, linear from the first size'"], check=True)
     with open(os.path.join(args.out, "RESULTS.md"), "w") as out:
         out.write("\n".join(lines))
     print("\n".join(lines))

@@ -11,7 +11,10 @@ namespace platform {
 // ".." are taken away by the text alone (never above a drive's root);
 // "X:\..." and "X:" go through the prefix's link dosdevices/x:; a path that
 // starts with one separator is on the root of the current drive; anything else
-// is relative to the current folder. Nothing for a path that cannot exist
+// is relative to the current folder. The current folder's drive is worked
+// out when a look-up finds the process in another current folder than the
+// last one, and kept while it stays: as on Windows, where the current folder
+// is held as a path, mapping a drive later does not move it. Nothing for a path that cannot exist
 // here, with the Windows code that says why in whyNot: 123 for a name Windows
 // forbids, 3 for an empty or UNC ("\\server\share") path, a drive letter
 // without a link, or a current folder that is gone.

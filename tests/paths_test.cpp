@@ -63,6 +63,20 @@ TEST_F(PathsTest, RootedAndRelativePathsFollowTheCurrentFolder) {
     EXPECT_EQ(HostPath(u"C:\\logs"), Prefix() + "/dosdevices/c:/logs");
 }
 
+TEST_F(PathsTest, AMappingMadeLaterDoesNotMoveTheCurrentFolder) {
+    fs::create_directories(Root() + "/datos");
+    fs::current_path(Root() + "/datos");
+    EXPECT_EQ(HostPath(u"\\x"), Prefix() + "/dosdevices/z:/x");
+    MapDrive('d', Root() + "/datos");
+    EXPECT_EQ(HostPath(u"\\x"), Prefix() + "/dosdevices/z:/x");
+    // Found to be another and then this one again, the current folder is on D:.
+    fs::current_path(Root());
+    EXPECT_EQ(HostPath(u"\\x"), Prefix() + "/dosdevices/z:/x");
+    fs::current_path(Root() + "/datos");
+    EXPECT_EQ(HostPath(u"\\x"), Prefix() + "/dosdevices/d:/x");
+    EXPECT_EQ(HostPath(u"f.xml"), Prefix() + "/dosdevices/d:/f.xml");
+}
+
 TEST_F(PathsTest, HostPathsMapBackThroughTheDeepestDrive) {
     fs::create_directories(DriveC() + "/inetpub");
     MapDrive('d', Root() + "/datos");
