@@ -8,9 +8,11 @@
 
 namespace app {
 
-// The stamp correction: its patterns, the text list every file goes through
-// and the text being examined. The window owns one for its life; the batch
-// companion owns one for its run. Calls must not overlap.
+// The stamp correction: its patterns, the text list and the text examined.
+// A file read byte for byte or as UTF-8 is decided on its bytes; only one to
+// repair, or one in UTF-16, goes through the text list into bufs. The window
+// owns one for its life; the batch companion owns one for its run. Calls
+// must not overlap.
 class CorreccionTfd {
 public:
     // Sets the patterns and makes the text list; lines go to log.
