@@ -134,8 +134,9 @@ std::optional<FileAttributes> HostAttributes(const std::string& hostPath) {
     return AttributesOf(hostPath, BaseName(hostPath));
 }
 
-std::optional<FileAttributes> OpenFileAttributes(int fd, const std::string& hostPath) {
-    struct stat st;
+std::optional<FileAttributes> OpenFileAttributes(int fd, const std::string& hostPath, struct stat* status) {
+    struct stat own;
+    struct stat& st = status ? *status : own;
     if (::fstat(fd, &st) != 0) return std::nullopt;
     unsigned dos = DosAttributes([fd](char* value, std::size_t size) {
         return ::fgetxattr(fd, "user.DOSATTRIB", value, size);

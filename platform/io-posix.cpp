@@ -66,6 +66,7 @@ bool CopyOwnerModeAndAttributes(int from, int to, const struct stat& st) {
     copied = ::fchmod(to, st.st_mode & 07777) == 0 && copied;
     ssize_t size = ::flistxattr(from, nullptr, 0);
     if (size < 0) return copied && errno == ENOTSUP;
+    if (size == 0) return copied;
     std::vector<char> names(static_cast<std::size_t>(size));
     size = ::flistxattr(from, names.data(), names.size());
     if (size < 0) return false;

@@ -47,8 +47,10 @@ bool ReadAll(int fd, std::string& bytes, std::size_t expected);
 // GetAttributes for a path already resolved, so it is not resolved twice.
 std::optional<FileAttributes> HostAttributes(const std::string& hostPath);
 
-// The same for a file already open at hostPath, without looking it up again.
-std::optional<FileAttributes> OpenFileAttributes(int fd, const std::string& hostPath);
+// The same for a file already open at hostPath, without looking it up again;
+// the status it was read from goes to status when one is given.
+std::optional<FileAttributes> OpenFileAttributes(int fd, const std::string& hostPath,
+                                                 struct stat* status = nullptr);
 
 // Gives to what from carries beside its bytes, st being from's status: owner
 // and group where this process may set them, then the mode (a change of owner

@@ -75,13 +75,16 @@ std::string ReadWholeFile(std::u16string_view path) {
 
 void RewriteWholeFile(std::u16string_view path, std::string_view bytes) {
     unsigned whyNot;
-    std::optional<std::string> host = HostPath(path, &whyNot);
+    std::optional<std::string> host = HostPathForLookup(path, &whyNot);
     if (!host) throw FileCreateError(path, whyNot);
     // The content is replaced where it lives: a link's target, in its own
     // folder, so the link stays a link.
     std::string target = *host;
     struct stat linkSt;
-    if (::lstat(host->c_str(), &linkSt) == 0 && S_ISLNK(linkSt.st_mode)) {
+    if (::lstat(host->c_str(), &linkSt) != 0) {
+        // To be made: only on a drive that exists, not in a missing link's place.
+        if (!HostPath(path, &whyNot)) throw FileCreateError(path, whyNot);
+    } else if (S_ISLNK(linkSt.st_mode)) {
         target = RealPath(*host);
         if (target.empty()) throw FileCreateError(path, kErrorFileNotFound);
     }
@@ -96,13 +99,11 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes) {
     if (!existed && errno != ENOENT) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
     if (existed) {
         // Root may open what Windows would refuse to write.
-        std::optional<FileAttributes> attributes = OpenFileAttributes(original.get(), *host);
-        if (!attributes || attributes->readOnly || attributes->hidden || attributes->system) {
+        std::optional<FileAttributes> attributes = OpenFileAttributes(original.get(), *host, &st);
+        if (!attributes || attributes->readOnly || attributes->hidden || attributes->system || !S_ISREG(st.st_mode)) {
             throw FileCreateError(path, kErrorAccessDenied);
         }
         if (::flock(original.get(), LOCK_EX | LOCK_NB) != 0) throw FileCreateError(path, kErrorSharingViolation);
-        if (::fstat(original.get(), &st) != 0) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
-        if (!S_ISREG(st.st_mode)) throw FileCreateError(path, kErrorAccessDenied);
     }
 
     TempFile temp(HostFolderOf(target));
