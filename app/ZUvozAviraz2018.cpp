@@ -1,7 +1,6 @@
 #include "app/ZUvozAviraz2018.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
@@ -9,6 +8,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/activity_log_model.h"
 #include "app/aplicacion.h"
@@ -23,8 +23,8 @@ namespace {
 
 constexpr int kItemHeight = 13;
 
-// A batch takes no input until it ends, so the list is painted as lines come
-// in, but no more often than this, or painting would slow the batch down.
+// A batch takes no input until it ends, so the list catches up and is painted
+// as lines come in, but no more often than this, or it would slow the batch.
 constexpr qint64 kRepaintMilliseconds = 200;
 
 template <typename Widget>
