@@ -19,13 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kUuid = R"( UUID="ABCDEF01-2345-6789-ABCD-EF0123456789" FechaTimbrado="2018-03-05T10:00:00"/>)";
-
-std::string Invoice(const std::string& stamp) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<cfdi:Comprobante Version=\"3.3\">\r\n"
-           "<cfdi:Complemento>" + stamp + "</cfdi:Complemento>\r\n</cfdi:Comprobante>\r\n";
-}
-
 using Clock = std::chrono::system_clock;
 
 Clock::time_point ModifiedAt(const std::string& path) {
@@ -211,7 +204,8 @@ TEST_F(CorreccionTest, EveryEncodingAndLineBreakDecidesAlike) {
     const std::string path = Folder() + "/a.xml";
     for (const Case& c : cases) {
         for (const char* lineBreak : {"\r\n", "\n", "\r"}) {
-            std::string utf8 = "<?xml?>\n<cfdi:Comprobante Nombre=\"Pe\xC3\xB1" "a\">\n" + c.stamp + "\n</cfdi:Comprobante>";
+            std::string utf8 =
+                "<?xml?>\n<cfdi:Comprobante Nombre=\"Pe\xC3\xB1" "a\">\n" + c.stamp + "\n</cfdi:Comprobante>";
             std::string::size_type at = 0;
             while ((at = utf8.find('\n', at)) != std::string::npos) {
                 utf8.replace(at, 1, lineBreak);

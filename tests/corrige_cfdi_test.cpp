@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Invoice(const std::string& stamp) {
+// Just enough around a stamp for the companion.
+std::string ShortInvoice(const std::string& stamp) {
     return "<cfdi:Comprobante>" + stamp + " UUID=\"x\"/></cfdi:Comprobante>\r\n";
 }
 
@@ -60,11 +61,11 @@ protected:
 
 TEST_F(CorrigeCfdiTest, AMixedFolderItsLinesAndItsLogFile) {
     const std::string folder = DriveC() + "/f";
-    WriteFile(folder + "/a.xml", Invoice(kOpening));
-    WriteFile(folder + "/b.XML", Invoice(kOpening + " " + kAttribute));
-    WriteFile(folder + "/\xE6\x97\xA5.xml", Invoice("<otro"));  // outside the ANSI code page
-    WriteFile(folder + "/.oculta.xml", Invoice(kOpening));
-    WriteFile(folder + "/sub/e.xml", Invoice(kOpening));
+    WriteFile(folder + "/a.xml", ShortInvoice(kOpening));
+    WriteFile(folder + "/b.XML", ShortInvoice(kOpening + " " + kAttribute));
+    WriteFile(folder + "/\xE6\x97\xA5.xml", ShortInvoice("<otro"));  // outside the ANSI code page
+    WriteFile(folder + "/.oculta.xml", ShortInvoice(kOpening));
+    WriteFile(folder + "/sub/e.xml", ShortInvoice(kOpening));
 
     Outcome run = Start({"--prefijo", Prefix(), "C:\\f"});
     EXPECT_EQ(run.status, 0);
@@ -75,9 +76,9 @@ TEST_F(CorrigeCfdiTest, AMixedFolderItsLinesAndItsLogFile) {
     EXPECT_EQ(lines[0], "No tiene TFD C:\\f\\\xE6\x97\xA5.xml");
     EXPECT_EQ(lines[1], "xsi:schemalocation Aplicado a C:\\f\\a.xml");
     EXPECT_EQ(lines[2], "Se verificaron o corrigieron 2 de 3 archivos de la carpeta C:\\f");
-    EXPECT_EQ(ReadFile(folder + "/a.xml"), Invoice(kOpening + " " + kAttribute + " "));
-    EXPECT_EQ(ReadFile(folder + "/sub/e.xml"), Invoice(kOpening));
-    EXPECT_EQ(ReadFile(folder + "/.oculta.xml"), Invoice(kOpening));
+    EXPECT_EQ(ReadFile(folder + "/a.xml"), ShortInvoice(kOpening + " " + kAttribute + " "));
+    EXPECT_EQ(ReadFile(folder + "/sub/e.xml"), ShortInvoice(kOpening));
+    EXPECT_EQ(ReadFile(folder + "/.oculta.xml"), ShortInvoice(kOpening));
 
     // The log file has the same lines in the ANSI code page.
     std::string log = LogFile();
@@ -94,7 +95,7 @@ TEST_F(CorrigeCfdiTest, AMixedFolderItsLinesAndItsLogFile) {
 
 TEST_F(CorrigeCfdiTest, FoldersAreTakenAsTyped) {
     MapDrive('q', Root() + "/q");
-    WriteFile(Root() + "/q/facturas/a.xml", Invoice(kOpening));
+    WriteFile(Root() + "/q/facturas/a.xml", ShortInvoice(kOpening));
     Outcome run = Start({"--prefijo", Prefix(), "Q:\\facturas"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(SplitLines(run.out), (std::vector<std::string>{
@@ -103,7 +104,7 @@ TEST_F(CorrigeCfdiTest, FoldersAreTakenAsTyped) {
 
     // A Linux path is read on the current drive, which holds the whole tree.
     const std::string linux = Root() + "/lin";
-    WriteFile(linux + "/a.xml", Invoice(kOpening + " " + kAttribute));
+    WriteFile(linux + "/a.xml", ShortInvoice(kOpening + " " + kAttribute));
     run = Start({"--prefijo", Prefix(), linux});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(SplitLines(run.out),
@@ -120,7 +121,7 @@ TEST_F(CorrigeCfdiTest, AStoreWrittenByHandThatNobodyMayWrite) {
               "\"DirBitacora\"=\"D:\\\\bitacora\"\r\n");
     fs::permissions(StorePath(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string store = ReadFile(StorePath());
-    WriteFile(DriveC() + "/f/a.xml", Invoice(kOpening + " " + kAttribute));
+    WriteFile(DriveC() + "/f/a.xml", ShortInvoice(kOpening + " " + kAttribute));
 
     Outcome run = Start({"--prefijo", Prefix(), "C:\\f"});
     EXPECT_EQ(run.status, 0);
@@ -134,7 +135,7 @@ TEST_F(CorrigeCfdiTest, ADiskThatFillsEndsTheBatchAndLeavesTheInvoiceWhole) {
     ScopedTmpfs disk(Root() + "/e", 64 * 1024);
     if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
     MapDrive('e', Root() + "/e");
-    const std::string invoice = Invoice(kOpening + std::string(30000, ' '));
+    const std::string invoice = ShortInvoice(kOpening + std::string(30000, ' '));
     WriteFile(Root() + "/e/mes/a.xml", invoice);
     WriteFile(Root() + "/e/relleno", std::string(30000, 'x'));
 
@@ -147,7 +148,7 @@ TEST_F(CorrigeCfdiTest, ADiskThatFillsEndsTheBatchAndLeavesTheInvoiceWhole) {
 }
 
 TEST_F(CorrigeCfdiTest, ExitStatus) {
-    WriteFile(DriveC() + "/mal/a.xml", "\xEF\xBB\xBF" + Invoice(kOpening + "\xFF"));
+    WriteFile(DriveC() + "/mal/a.xml", "\xEF\xBB\xBF" + ShortInvoice(kOpening + "\xFF"));
     Outcome run = Start({"--prefijo", Prefix(), "C:\\mal"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");

@@ -10,3 +10,12 @@ inline const std::string kOpening =
 inline const std::string kAttribute =
     R"(xsi:schemaLocation="http://www.sat.gob.mx/TimbreFiscalDigital )"
     R"(http://www.sat.gob.mx/sitio_internet/cfd/TimbreFiscalDigital/TimbreFiscalDigitalv11.xsd")";
+
+// The rest of a stamp after its opening, and an invoice around a stamp.
+inline const std::string kUuid =
+    R"( UUID="ABCDEF01-2345-6789-ABCD-EF0123456789" FechaTimbrado="2018-03-05T10:00:00"/>)";
+
+inline std::string Invoice(const std::string& stamp) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<cfdi:Comprobante Version=\"3.3\">\r\n"
+           "<cfdi:Complemento>" + stamp + "</cfdi:Complemento>\r\n</cfdi:Comprobante>\r\n";
+}

@@ -34,12 +34,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kUuid = R"( UUID="ABCDEF01-2345-6789-ABCD-EF0123456789" FechaTimbrado="2018-03-05T10:00:00"/>)";
-
-std::string Invoice(const std::string& stamp) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<cfdi:Comprobante Version=\"3.3\">\r\n"
-           "<cfdi:Complemento>" + stamp + "</cfdi:Complemento>\r\n</cfdi:Comprobante>\r\n";
-}
 const std::string kRepairable = Invoice(kOpening + kUuid);
 const std::string kRepaired = Invoice(kOpening + " " + kAttribute + " " + kUuid);
 const std::string kNoStamp = Invoice("");
