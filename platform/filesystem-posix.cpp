@@ -93,11 +93,6 @@ FileAttributes FromStatus(const struct stat& st, unsigned dos, std::string_view 
     return attributes;
 }
 
-std::optional<FileAttributes> AttributesOf(const std::string& hostPath, std::string_view name) {
-    struct stat st;
-    if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
-    return FromStatus(st, DosAttributes(hostPath), name);
-}
 
 std::string_view BaseName(const std::string& hostPath) {
     std::string::size_type slash = hostPath.find_last_of('/');
@@ -130,10 +125,6 @@ std::vector<FolderEntry> Entries(std::u16string_view folder, Keep keep) {
 
 }  // namespace
 
-std::optional<FileAttributes> HostAttributes(const std::string& hostPath) {
-    return AttributesOf(hostPath, BaseName(hostPath));
-}
-
 std::optional<FileAttributes> OpenFileAttributes(int fd, const std::string& hostPath, struct stat* status) {
     struct stat own;
     struct stat& st = status ? *status : own;
@@ -145,9 +136,10 @@ std::optional<FileAttributes> OpenFileAttributes(int fd, const std::string& host
 }
 
 std::optional<FileAttributes> GetAttributes(std::u16string_view path) {
-    std::optional<std::string> host = HostPath(path);
-    if (!host) return std::nullopt;
-    return HostAttributes(*host);
+    std::optional<std::string> host = HostPathForLookup(path);
+    struct stat st;
+    if (!host || ::stat(host->c_str(), &st) != 0) return std::nullopt;
+    return FromStatus(st, DosAttributes(*host), BaseName(*host));
 }
 
 std::vector<FolderEntry> ListFolder(std::u16string_view folder) {
@@ -178,16 +170,6 @@ bool DirectoryExists(std::u16string_view path) {
 bool CreateDirectory(std::u16string_view path) {
     std::optional<std::string> host = HostPath(path);
     return host && ::mkdir(host->c_str(), 0777) == 0;
-}
-
-void CheckCanEnter(std::u16string_view folder) {
-    unsigned whyNot;
-    std::optional<std::string> host = HostPath(folder, &whyNot);
-    if (!host) throw IoError(whyNot);
-    struct stat st;
-    if (::stat(host->c_str(), &st) != 0) throw IoError(WindowsCodeFromErrno(errno, *host));
-    if (!S_ISDIR(st.st_mode)) throw IoError(kErrorPathNotFound);
-    if (::access(host->c_str(), X_OK) != 0) throw IoError(WindowsCodeFromErrno(errno, *host));
 }
 
 bool EnterableFolderAt(std::u16string_view path) {

@@ -47,10 +47,6 @@ bool DirectoryExists(std::u16string_view path);
 // name is taken, ...).
 bool CreateDirectory(std::u16string_view path);
 
-// Raises the I/O error that changing into folder would give; returns when it
-// could be entered.
-void CheckCanEnter(std::u16string_view folder);
-
 // Whether a folder stands at path, in one look-up: false when none does;
 // raises the I/O error that changing into it would give when one does but
 // cannot be entered.

@@ -44,11 +44,8 @@ bool WriteAll(int fd, std::string_view bytes);
 // file. False with errno set when a read fails.
 bool ReadAll(int fd, std::string& bytes, std::size_t expected);
 
-// GetAttributes for a path already resolved, so it is not resolved twice.
-std::optional<FileAttributes> HostAttributes(const std::string& hostPath);
-
-// The same for a file already open at hostPath, without looking it up again;
-// the status it was read from goes to status when one is given.
+// GetAttributes for a file already open at hostPath, without looking it up
+// again; the status it was read from goes to status when one is given.
 std::optional<FileAttributes> OpenFileAttributes(int fd, const std::string& hostPath,
                                                  struct stat* status = nullptr);
 

@@ -83,8 +83,8 @@ TEST_F(FileSystemTest, FoldersAreMadeOneLevelAtATime) {
     EXPECT_FALSE(platform::CreateDirectory(u"C:\\uno"));
     EXPECT_FALSE(platform::CreateDirectory(u"C:\\dos\\tres"));
     EXPECT_FALSE(platform::CreateDirectory(u"\\\\server\\share"));
-    EXPECT_NO_THROW(platform::CheckCanEnter(u"C:\\uno"));
-    EXPECT_THROW(platform::CheckCanEnter(u"C:\\dos"), platform::Error);
+    EXPECT_TRUE(platform::EnterableFolderAt(u"C:\\uno"));
+    EXPECT_FALSE(platform::EnterableFolderAt(u"C:\\dos"));
 }
 
 namespace {
