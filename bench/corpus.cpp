@@ -12,14 +12,9 @@
 #include <string>
 #include <string_view>
 
-namespace {
+#include "tests/stamp_texts.h"
 
-const std::string kOpening =
-    R"(<tfd:TimbreFiscalDigital xmlns:xsd="http://www.w3.org/2001/XMLSchema" )"
-    R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" Version="1.1")";
-const std::string kAttribute =
-    R"(xsi:schemaLocation="http://www.sat.gob.mx/TimbreFiscalDigital )"
-    R"(http://www.sat.gob.mx/sitio_internet/cfd/TimbreFiscalDigital/TimbreFiscalDigitalv11.xsd")";
+namespace {
 
 enum class Kind { kCorrect, kRepairable, kOther };
 

@@ -11,16 +11,11 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include "tests/stamp_texts.h"
 #include <vector>
 
 namespace {
-
-constexpr std::string_view kOpening =
-    R"(<tfd:TimbreFiscalDigital xmlns:xsd="http://www.w3.org/2001/XMLSchema" )"
-    R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" Version="1.1")";
-constexpr std::string_view kAttribute =
-    R"(xsi:schemaLocation="http://www.sat.gob.mx/TimbreFiscalDigital )"
-    R"(http://www.sat.gob.mx/sitio_internet/cfd/TimbreFiscalDigital/TimbreFiscalDigitalv11.xsd")";
 
 bool Repair(const std::string& folder, const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -37,7 +32,7 @@ bool Repair(const std::string& folder, const std::string& path) {
     if (at == std::string::npos || bytes.compare(at + kOpening.size() + 1, kAttribute.size(), kAttribute) == 0) {
         return false;
     }
-    bytes.insert(at + kOpening.size(), " " + std::string(kAttribute) + " ");
+    bytes.insert(at + kOpening.size(), " " + kAttribute + " ");
     std::string temp = folder + "/.floor-XXXXXX";
     int out = ::mkstemp(temp.data());
     if (out < 0) return false;

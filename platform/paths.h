@@ -14,10 +14,10 @@ namespace platform {
 // is relative to the current folder. The current folder's drive is worked
 // out when a look-up finds the process in another current folder than the
 // last one, and kept while it stays: as on Windows, where the current folder
-// is held as a path, mapping a drive later does not move it. Nothing for a path that cannot exist
-// here, with the Windows code that says why in whyNot: 123 for a name Windows
-// forbids, 3 for an empty or UNC ("\\server\share") path, a drive letter
-// without a link, or a current folder that is gone.
+// is held as a path, mapping a drive later does not move it. Nothing for a
+// path that cannot exist here, with the Windows code that says why in whyNot:
+// 123 for a name Windows forbids, 3 for an empty or UNC ("\\server\share")
+// path, a drive letter without a link, or a current folder that is gone.
 std::optional<std::string> HostPath(std::u16string_view windowsPath, unsigned* whyNot = nullptr);
 
 // HostPath for a call that only looks the path up (stat, open to read, list):

@@ -35,21 +35,23 @@ struct StoreIdentity {
         return {file, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
     }
     bool operator==(const StoreIdentity& other) const {
-        auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+        auto same = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
         return file == other.file && device == other.device && inode == other.inode && size == other.size &&
                same(modified, other.modified) && same(changed, other.changed);
     }
 };
 
 // A missing store is an empty one; one that cannot be read or parsed is nothing.
-std::optional<RegSections> ReadStore(std::optional<StoreIdentity>* identity) {
-    Fd fd(::open(StoreFile().c_str(), O_RDONLY | O_CLOEXEC));
+std::optional<RegSections> ReadStore(const std::string& file, std::optional<StoreIdentity>* identity) {
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT) return RegSections();
         return std::nullopt;
     }
     struct stat st;
-    if (identity && ::fstat(fd.get(), &st) == 0) *identity = StoreIdentity::Of(StoreFile(), st);
+    if (identity && ::fstat(fd.get(), &st) == 0) *identity = StoreIdentity::Of(file, st);
     // Room for a store of the usual few hundred bytes in one read.
     constexpr std::size_t kUsualSize = 16 * 1024;
     std::string bytes;
@@ -66,10 +68,11 @@ std::optional<RegSections> LoadStore() {
     static std::optional<StoreIdentity> parsedFrom;
     static RegSections parsed;
     std::lock_guard<std::mutex> lock(guard);
+    const std::string file = StoreFile();
     struct stat st;
-    if (::stat(StoreFile().c_str(), &st) == 0 && parsedFrom == StoreIdentity::Of(StoreFile(), st)) return parsed;
+    if (::stat(file.c_str(), &st) == 0 && parsedFrom == StoreIdentity::Of(file, st)) return parsed;
     std::optional<StoreIdentity> identity;
-    std::optional<RegSections> sections = ReadStore(&identity);
+    std::optional<RegSections> sections = ReadStore(file, &identity);
     parsedFrom.reset();
     if (sections && identity) {
         parsed = *sections;
@@ -184,7 +187,7 @@ bool Commit(const std::function<void(RegSections&)>& change) {
 
     if (!StoreWritable()) return false;
     // Under the lock, the file as it is now, whatever was parsed before.
-    auto sections = ReadStore(nullptr);
+    auto sections = ReadStore(StoreFile(), nullptr);
     if (!sections) return false;
     change(*sections);
     auto bytes = SerializeRegFile(*sections);
