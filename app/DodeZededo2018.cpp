@@ -7,18 +7,17 @@
 #include "app/aplicacion.h"
 #include "app/startup.h"
 #include "platform/error.h"
-#include "platform/prefix.h"
 
 int main(int argc, char** argv) {
     std::optional<platform::Error> startupError;
     try {
-        app::Arranque(platform::DefaultPrefixPath());
+        app::Arranque();
     } catch (const std::exception& error) {
         startupError.emplace(platform::MessageOf(error));
     }
     app::Aplicacion application(argc, argv);
     if (startupError) {
-        // Nothing can be read or logged without the prefix.
+        // Nothing can be read or logged without the layer.
         application.ShowException(*startupError);
         return 1;
     }

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/codepage.h"
+#include "platform/number_text.h"
 #include "platform/unicode.h"
 #include "support/file_helpers.h"
 #include "support/folder_walker.h"
@@ -98,8 +100,8 @@ CorreccionTfd::CorreccionTfd(ActivityLog& log)
       SVersion11(Quoted(u"1.1")),
       log_(log) {}
 
-// Most files need no change. In a file read byte for byte (the ANSI code page)
-// or as UTF-8, an ASCII pattern stands in the bytes just where it stands in
+// Most files need no change. In a file read byte for byte (a single-byte ANSI
+// code page) or as UTF-8, an ASCII pattern stands in the bytes just where it stands in
 // the text, and line breaks, the only bytes the text list changes, stay
 // blanks, so the bytes decide as the text would; only a file to repair, or
 // one in UTF-16, is decoded.
@@ -107,7 +109,8 @@ bool CorreccionTfd::Correccion1803(const std::u16string& afn) {
     support::FechaHora t = support::LeeFechaArch(afn);
     platform::TextFileBytes file = platform::ReadTextFile(afn);
     std::pair<Outcome, std::size_t> found{Outcome::kRepairable, 0};
-    if (file.encoding == platform::TextEncoding::kAnsi || file.encoding == platform::TextEncoding::kUtf8) {
+    if ((file.encoding == platform::TextEncoding::kAnsi && platform::AnsiKeepsEveryByte()) ||
+        file.encoding == platform::TextEncoding::kUtf8) {
         BytePatterns narrow;
         narrow.buscar = narrow.Narrow(sBuscar);
         narrow.buscar1 = narrow.Narrow(sBuscar1);

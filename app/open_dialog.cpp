@@ -5,7 +5,7 @@
 
 #include "platform/error.h"
 #include "platform/filesystem.h"
-#include "platform/paths.h"
+#include "platform/native_path.h"
 #include "support/path_text.h"
 
 namespace app {
@@ -39,13 +39,13 @@ std::optional<std::u16string> RunFileDialog(QWidget* parent, const OpenDialog& s
     if (settings.FilterIndex >= 1 && settings.FilterIndex <= filters.size()) {
         dialog.selectNameFilter(filters[settings.FilterIndex - 1]);
     }
-    std::optional<std::string> folder = platform::HostPath(settings.InitialDir);
+    std::optional<std::string> folder = platform::NativePath(settings.InitialDir);
     if (!settings.InitialDir.empty() && folder && platform::DirectoryExists(settings.InitialDir)) {
         dialog.setDirectory(QString::fromStdString(*folder));
     }
     dialog.selectFile(QString::fromStdU16String(support::FileNameOfPath(settings.FileName)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    std::optional<std::u16string> chosen = platform::WindowsPath(dialog.selectedFiles().first().toStdString());
+    std::optional<std::u16string> chosen = platform::ProgramPath(dialog.selectedFiles().first().toStdString());
     if (!chosen) throw platform::IoError(platform::kErrorPathNotFound);
     return chosen;
 }

@@ -1,5 +1,6 @@
 #include "app/organizador_pdf.h"
 
+#include "platform/number_text.h"
 #include "platform/unicode.h"
 #include "support/file_helpers.h"
 #include "support/folder_walker.h"

@@ -1,12 +1,12 @@
 #include "app/startup.h"
 
-#include "platform/prefix.h"
+#include "platform/startup.h"
 #include "support/registry_store.h"
 
 namespace app {
 
-void Arranque(const std::string& prefixHostPath) {
-    platform::StartUp(prefixHostPath);
+void Arranque() {
+    platform::StartUp();
     support::IniciaModosReg();
 }
 

@@ -17,6 +17,9 @@ public:
     virtual std::chrono::seconds UtcOffset() const = 0;
 };
 
+// The system's own, of the backend.
+const Clock& SystemClock();
+
 // The clock the process reads: the system's unless replaced; nullptr puts the
 // system's back.
 const Clock& CurrentClock();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/number_text.h"
 #include "platform/unicode.h"
 
 namespace platform {

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file-posix.h"
 #include "platform/filesystem.h"
 #include "platform/io-posix.h"
-#include "platform/paths.h"
+#include "platform/paths-posix.h"
 
 namespace platform {
 
@@ -55,25 +56,19 @@ bool CopyMetadata(const struct stat& st, int from, int to) {
     return CopyOwnerModeAndAttributes(from, to, st) && ::futimens(to, times) == 0;
 }
 
-// The new name must be on disk before the old one goes, or a crash in between
-// could lose both.
-bool SyncFolderOf(const std::string& hostPath) {
-    Fd dir(::open(HostFolderOf(hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return dir.get() >= 0 && ::fsync(dir.get()) == 0;
-}
-
+// The copy takes the target's name only whole, and never over a file that
+// stands there; the source goes only once the copy is on disk.
 bool MoveAcross(int sourceFd, const std::string& source, const std::string& target) {
     struct stat st;
     if (::fstat(sourceFd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    // O_EXCL is what keeps an existing target: it is never opened, so never
-    // removed below either.
-    int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) return false;
-    bool moved = CopyContent(sourceFd, out) && CopyMetadata(st, sourceFd, out) && ::fsync(out) == 0;
-    moved = ::close(out) == 0 && moved;
-    moved = moved && SyncFolderOf(target) && ::unlink(source.c_str()) == 0;
-    if (!moved) ::unlink(target.c_str());
-    return moved;
+    AtomicFile copy(HostFolderOf(target), ".dz-");
+    if (!copy.Made() || !CopyContent(sourceFd, copy.fd()) || !CopyMetadata(st, sourceFd, copy.fd()) ||
+        !copy.Flush() || !copy.Commit(target, false)) {
+        return false;
+    }
+    if (::unlink(source.c_str()) == 0) return true;
+    ::unlink(target.c_str());
+    return false;
 }
 
 // For a file system that refuses RENAME_NOREPLACE: link() never replaces either.
@@ -106,7 +101,7 @@ bool SetLastWriteTime(std::u16string_view path, FileTime time) {
     return ::futimens(file.get(), times) == 0;
 }
 
-bool MoveFile(std::u16string_view source, std::u16string_view target) {
+bool MoveWithoutReplacing(std::u16string_view source, std::u16string_view target) {
     std::optional<std::string> from = HostPath(source);
     std::optional<std::string> to = HostPath(target);
     if (!from || !to) return false;

@@ -26,6 +26,6 @@ bool SetLastWriteTime(std::u16string_view path, FileTime time);
 // source untouched. False when the move is refused: the target exists or its
 // folder is missing, another writer holds the source, a path cannot be
 // resolved here, the source is a folder that would have to be copied, ...
-bool MoveFile(std::u16string_view source, std::u16string_view target);
+bool MoveWithoutReplacing(std::u16string_view source, std::u16string_view target);
 
 }  // namespace platform

@@ -14,7 +14,9 @@
 #include "platform/errno-posix.h"
 #include "platform/error.h"
 #include "platform/file_mask.h"
-#include "platform/paths.h"
+#include "platform/number_text.h"
+#include "platform/paths-posix.h"
+#include "platform/windows_names.h"
 #include "platform/unicode.h"
 
 namespace platform {
@@ -55,9 +57,9 @@ unsigned DosAttributes(const std::string& hostPath) {
     });
 }
 
+#ifdef SYS_getxattrat
 // getxattrat(2), Linux 6.13 on, has no C library wrapper yet; its argument
 // block is the kernel's.
-constexpr long kGetXattrAt = 464;
 struct XattrArgs {
     std::uint64_t value;
     std::uint32_t size;
@@ -74,7 +76,7 @@ unsigned DosAttributesAt(DIR* dir, const char* name, const std::string& hostPath
         int failure = 0;
         unsigned attributes = DosAttributes([&](char* value, std::size_t size) -> ssize_t {
             XattrArgs args{reinterpret_cast<std::uintptr_t>(value), static_cast<std::uint32_t>(size), 0};
-            long got = ::syscall(kGetXattrAt, ::dirfd(dir), name, 0, "user.DOSATTRIB", &args, sizeof args);
+            long got = ::syscall(SYS_getxattrat, ::dirfd(dir), name, 0, "user.DOSATTRIB", &args, sizeof args);
             if (got < 0 && errno != ENODATA && errno != ERANGE) failure = errno;
             return got;
         });
@@ -83,6 +85,10 @@ unsigned DosAttributesAt(DIR* dir, const char* name, const std::string& hostPath
     }
     return DosAttributes(hostPath);
 }
+#else
+// Headers older than the call: by the path.
+unsigned DosAttributesAt(DIR*, const char*, const std::string& hostPath) { return DosAttributes(hostPath); }
+#endif
 
 FileAttributes FromStatus(const struct stat& st, unsigned dos, std::string_view name) {
     FileAttributes attributes;
@@ -135,17 +141,6 @@ std::optional<FileAttributes> OpenFileAttributes(int fd, const std::string& host
     return FromStatus(st, dos, BaseName(hostPath));
 }
 
-std::optional<FileAttributes> GetAttributes(std::u16string_view path) {
-    std::optional<std::string> host = HostPathForLookup(path);
-    struct stat st;
-    if (!host || ::stat(host->c_str(), &st) != 0) return std::nullopt;
-    return FromStatus(st, DosAttributes(*host), BaseName(*host));
-}
-
-std::vector<FolderEntry> ListFolder(std::u16string_view folder) {
-    return Entries(folder, [](std::u16string_view) { return true; });
-}
-
 std::vector<FolderEntry> FindFiles(std::u16string_view pattern) {
     std::u16string_view folder = u".";
     std::u16string_view mask = pattern;
@@ -167,7 +162,7 @@ bool DirectoryExists(std::u16string_view path) {
     return host && ::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool CreateDirectory(std::u16string_view path) {
+bool MakeDirectory(std::u16string_view path) {
     std::optional<std::string> host = HostPath(path);
     return host && ::mkdir(host->c_str(), 0777) == 0;
 }

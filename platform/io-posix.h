@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/filesystem.h"
 
@@ -22,18 +23,31 @@ using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 inline DirHandle OpenDir(const std::string& hostPath) { return DirHandle(::opendir(hostPath.c_str())); }
 
+// The one owning descriptor of the layer's POSIX files.
 class Fd {
 public:
+    Fd() = default;
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
     }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
     int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+
+    // Closes now; false, errno set, when closing reports an error, as it may
+    // for a write that never reached the disk. Closing twice is harmless.
+    bool Close() {
+        int fd = std::exchange(fd_, -1);
+        return fd < 0 || ::close(fd) == 0;
+    }
 
 private:
-    int fd_;
+    int fd_ = -1;
 };
 
 // False with errno set when a write fails; part of bytes may be written by then.
@@ -44,7 +58,7 @@ bool WriteAll(int fd, std::string_view bytes);
 // file. False with errno set when a read fails.
 bool ReadAll(int fd, std::string& bytes, std::size_t expected);
 
-// GetAttributes for a file already open at hostPath, without looking it up
+// The attributes of a file already open at hostPath, without looking it up
 // again; the status it was read from goes to status when one is given.
 std::optional<FileAttributes> OpenFileAttributes(int fd, const std::string& hostPath,
                                                  struct stat* status = nullptr);

@@ -1,4 +1,5 @@
-#include "platform/paths.h"
+#include "platform/paths-posix.h"
+#include "platform/native_path.h"
 
 #include <limits.h>
 #include <sys/stat.h>
@@ -9,8 +10,9 @@
 
 #include "platform/io-posix.h"
 #include "platform/error.h"
-#include "platform/prefix.h"
+#include "platform/prefix-posix.h"
 #include "platform/unicode.h"
+#include "platform/windows_names.h"
 
 namespace platform {
 
@@ -157,19 +159,6 @@ std::optional<std::string> Resolve(std::u16string_view path, unsigned* whyNot, b
 
 }  // namespace
 
-bool IsValidWindowsName(std::u16string_view name) {
-    if (name.empty()) return false;
-    for (char16_t c : name) {
-        switch (c) {
-            case u'\\': case u'/': case u':': case u'*': case u'?': case u'"': case u'<': case u'>': case u'|':
-                return false;
-            default:
-                if (c < 0x20) return false;
-        }
-    }
-    return true;
-}
-
 std::optional<std::string> HostPath(std::u16string_view path, unsigned* whyNot) {
     return Resolve(path, whyNot, true);
 }
@@ -207,5 +196,9 @@ std::optional<std::u16string> WindowsPath(const std::string& hostPath) {
     for (std::size_t i = 0; i < parts.size(); ++i) windows += (i ? u"\\" : u"") + parts[i];
     return windows;
 }
+
+std::optional<std::string> NativePath(std::u16string_view windowsPath) { return HostPath(windowsPath); }
+
+std::optional<std::u16string> ProgramPath(const std::string& nativePath) { return WindowsPath(nativePath); }
 
 }  // namespace platform

@@ -1,4 +1,5 @@
-#include "platform/prefix.h"
+#include "platform/prefix-posix.h"
+#include "platform/startup.h"
 
 #include <cerrno>
 #include <csignal>
@@ -16,6 +17,7 @@ namespace platform {
 namespace {
 
 std::string g_prefix;
+std::string g_chosenPrefix;  // by --prefijo
 
 bool IsFolder(const std::string& path) {
     struct stat st;
@@ -45,7 +47,7 @@ std::string DefaultPrefixPath() {
     return home + ".local/share/DodeZededo2018";
 }
 
-void StartUp(const std::string& prefixHostPath) {
+void StartUpInPrefix(const std::string& prefixHostPath) {
     // A write past a file size limit must fail like a full disk, not end the process.
     std::signal(SIGXFSZ, SIG_IGN);
 
@@ -70,5 +72,36 @@ void StartUp(const std::string& prefixHostPath) {
 }
 
 const std::string& PrefixPath() { return g_prefix; }
+
+bool TakeLayerOptions(std::vector<std::u16string>& args) {
+    for (auto arg = args.begin(); arg != args.end() && *arg != u"--";) {
+        std::u16string value;
+        if (*arg == u"--prefijo") {
+            if (arg + 1 == args.end() || arg[1].empty()) return false;
+            value = arg[1];
+            arg = args.erase(arg, arg + 2);
+        } else if (arg->starts_with(u"--prefijo=")) {
+            value = arg->substr(10);
+            if (value.empty()) return false;
+            arg = args.erase(arg);
+        } else {
+            ++arg;
+            continue;
+        }
+        std::optional<std::string> host = EncodeUtf8(value);
+        if (!host) return false;
+        g_chosenPrefix = *host;
+    }
+    return true;
+}
+
+std::u16string LayerOptionsSynopsis() { return u" [--prefijo CARPETA]"; }
+
+std::u16string LayerOptionsUsage() {
+    return u"  CARPETA_XML tambien puede ser una ruta de Linux.\n"
+           u"  --prefijo CARPETA  carpeta del prefijo (unidades y registro)\n";
+}
+
+void StartUp() { StartUpInPrefix(g_chosenPrefix.empty() ? DefaultPrefixPath() : g_chosenPrefix); }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/number_text.h"
 #include "platform/unicode.h"
 
 namespace platform {
@@ -125,12 +126,12 @@ std::optional<RegValue> ParseData(std::u16string_view data, const std::vector<st
         if (!number) return std::nullopt;
         std::vector<std::uint8_t> bytes;
         for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(*number >> shift));
-        return RegValue{REG_DWORD, bytes};
+        return RegValue{kRegDword, bytes};
     }
     std::uint32_t type;
     std::size_t listStart;
     if (data.starts_with(u"hex:")) {
-        type = REG_BINARY;
+        type = kRegBinary;
         listStart = 4;
     } else if (data.starts_with(u"hex(")) {
         std::size_t close = data.find(u"):");
@@ -173,7 +174,7 @@ void AppendQuoted(std::u16string& out, std::u16string_view text) {
     out.push_back(u'"');
 }
 
-// The text of a REG_SZ that can be written as a quoted string.
+// The text of a string value that can be written as a quoted string.
 std::optional<std::u16string> QuotableText(const std::vector<std::uint8_t>& data) {
     if (data.size() % 2 != 0) return std::nullopt;
     std::u16string text =
@@ -198,16 +199,16 @@ void AppendHex(std::u16string& out, std::uint32_t value, int digits) {
 }
 
 void AppendData(std::u16string& out, const RegValue& value) {
-    if (value.type == REG_SZ) {
+    if (value.type == kRegSz) {
         if (auto text = QuotableText(value.data)) return AppendQuoted(out, *text);
     }
-    if (value.type == REG_DWORD && value.data.size() == 4) {
+    if (value.type == kRegDword && value.data.size() == 4) {
         const auto& d = value.data;
         out += u"dword:";
         return AppendHex(out, static_cast<std::uint32_t>(d[0] | d[1] << 8 | d[2] << 16) |
                                   static_cast<std::uint32_t>(d[3]) << 24, 8);
     }
-    if (value.type == REG_BINARY) {
+    if (value.type == kRegBinary) {
         out += u"hex:";
     } else {
         out += u"hex(";
@@ -221,12 +222,6 @@ void AppendData(std::u16string& out, const RegValue& value) {
 }
 
 }  // namespace
-
-RegValue RegString(std::u16string_view text) {
-    // With the terminating NUL character, as the registry keeps strings.
-    std::string bytes = EncodeUtf16(std::u16string(text) + u'\0', false);
-    return RegValue{REG_SZ, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
-}
 
 std::optional<RegSections> ParseRegFile(std::string_view bytes) {
     auto text = DecodeText(bytes);

@@ -9,8 +9,9 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/atomic_file-posix.h"
 #include "platform/io-posix.h"
-#include "platform/prefix.h"
+#include "platform/prefix-posix.h"
 #include "platform/reg_file.h"
 #include "platform/unicode.h"
 
@@ -197,27 +198,22 @@ bool Commit(const std::function<void(RegSections&)>& change) {
     struct stat st;
     if (::stat(StoreFile().c_str(), &st) == 0) mode = st.st_mode & 07777;
 
-    std::string temp = prefix + "/.system.reg.XXXXXX";
-    int tempFd = ::mkstemp(temp.data());
-    if (tempFd < 0) return false;
-    bool ok = WriteAll(tempFd, *bytes) && ::fsync(tempFd) == 0 && ::fchmod(tempFd, mode) == 0;
-    ok = ::close(tempFd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), StoreFile().c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // The change is in place now; a folder that will not flush cannot undo it.
-    ::fsync(folder.get());
-    return true;
+    AtomicFile temp(prefix, ".system.reg.");
+    return temp.Made() && ::fchmod(temp.fd(), mode) == 0 && temp.Write(*bytes) && temp.Flush() &&
+           temp.Commit(StoreFile(), true);
 }
 
 }  // namespace
 
+struct RegKey::Open {
+    std::u16string storedPath;  // the key's path as the store holds it, view included
+    std::uint32_t access;
+};
+
 std::optional<RegValue> RegKey::QueryValue(std::u16string_view name) const {
     auto sections = LoadStore();
     if (!sections) return std::nullopt;
-    RegSection* section = FindSection(*sections, storedPath_);
+    RegSection* section = FindSection(*sections, open_->storedPath);
     if (!section) return std::nullopt;
     for (const auto& entry : section->values) {
         if (EqualsIgnoreCase(entry.name, name)) return entry.value;
@@ -226,9 +222,9 @@ std::optional<RegValue> RegKey::QueryValue(std::u16string_view name) const {
 }
 
 bool RegKey::SetValue(std::u16string_view name, const RegValue& value) const {
-    if ((access_ & KEY_SET_VALUE) == 0) return false;
+    if ((open_->access & kKeySetValue) == 0) return false;
     return Commit([&](RegSections& sections) {
-        RegSection& section = SectionForKey(sections, storedPath_);
+        RegSection& section = SectionForKey(sections, open_->storedPath);
         for (auto& entry : section.values) {
             if (EqualsIgnoreCase(entry.name, name)) {
                 entry.value = value;
@@ -244,14 +240,14 @@ std::optional<RegKey> OpenLocalMachineKey(std::u16string_view path, std::uint32_
     for (const auto& part : parts) {
         if (part.empty()) return std::nullopt;
     }
-    if ((access & KEY_WOW64_64KEY) == 0 && !parts.empty() && EqualsIgnoreCase(parts[0], kSoftware)) {
+    if ((access & kKeyWow64_64Key) == 0 && !parts.empty() && EqualsIgnoreCase(parts[0], kSoftware)) {
         parts.insert(parts.begin() + 1, std::u16string(kWow64Node));
     }
     std::u16string stored = JoinPath(parts);
 
     auto sections = LoadStore();
     if (!sections) return std::nullopt;
-    bool needsWrite = (access & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) != 0;
+    bool needsWrite = (access & (kKeySetValue | kKeyCreateSubKey)) != 0;
     if (needsWrite && !StoreWritable()) return std::nullopt;
     if (!KeyExists(*sections, stored)) {
         // Making the key is a change: the commit itself checks the store may be written.
@@ -262,7 +258,7 @@ std::optional<RegKey> OpenLocalMachineKey(std::u16string_view path, std::uint32_
             return std::nullopt;
         }
     }
-    return RegKey(std::move(stored), access);
+    return RegKey(std::make_shared<const RegKey::Open>(RegKey::Open{std::move(stored), access}));
 }
 
 }  // namespace platform

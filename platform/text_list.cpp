@@ -23,6 +23,14 @@ std::u16string DecodeWholeUtf16(std::string_view bytes, bool bigEndian) {
     return DecodeUtf16(bytes, bigEndian);
 }
 
+// A code page that does not keep every byte (a multi-byte one) must give
+// the same bytes back, or saving would change what the file said.
+std::u16string DecodeWholeAnsi(std::string_view bytes) {
+    std::u16string text = DecodeAnsi(bytes);
+    if (!AnsiKeepsEveryByte() && EncodeAnsiExact(text) != bytes) throw NoMappingError();
+    return text;
+}
+
 // The encoding the mark names, in the order the marks are tested, and the
 // mark's size.
 std::pair<TextEncoding, std::size_t> MarkOf(std::string_view bytes) {
@@ -47,7 +55,7 @@ std::u16string DecodeText(std::string_view bytes, TextEncoding& encoding) {
         }
         case TextEncoding::kUtf16Le:
         case TextEncoding::kUtf16Be: decoded = DecodeWholeUtf16(text, found == TextEncoding::kUtf16Be); break;
-        case TextEncoding::kAnsi: decoded = DecodeAnsi(text); break;
+        case TextEncoding::kAnsi: decoded = DecodeWholeAnsi(text); break;
     }
     encoding = found;
     return decoded;
@@ -58,10 +66,11 @@ TextFileBytes ReadTextFile(std::u16string_view path) {
     file.bytes = ReadWholeFile(path);
     std::tie(file.encoding, file.textStart) = MarkOf(file.bytes);
     std::string_view text = std::string_view(file.bytes).substr(file.textStart);
-    bool whole = file.encoding == TextEncoding::kUtf8     ? IsValidUtf8(text)
+    bool whole = file.encoding == TextEncoding::kUtf8   ? IsValidUtf8(text)
                  : file.encoding == TextEncoding::kAnsi ? true
                                                         : text.size() % 2 == 0;
     if (!whole) throw NoMappingError();
+    if (file.encoding == TextEncoding::kAnsi && !AnsiKeepsEveryByte()) DecodeWholeAnsi(text);
     return file;
 }
 

@@ -16,9 +16,6 @@ bool IsValidUtf8(std::string_view bytes);
 // Gives nothing when the text holds a lone surrogate, which UTF-8 cannot carry.
 std::optional<std::string> EncodeUtf8(std::u16string_view text);
 
-// The decimal digits of n, with "-" in front when it is negative.
-std::u16string DecimalText(long long n);
-
 // For display only: a lone surrogate becomes U+FFFD.
 std::string ToUtf8Lossy(std::u16string_view text);
 
@@ -26,9 +23,6 @@ std::string ToUtf8Lossy(std::u16string_view text);
 // unchanged; an odd last byte is no character.
 std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian);
 std::string EncodeUtf16(std::u16string_view text, bool bigEndian);
-
-// The value of a hexadecimal digit; -1 for any other character.
-int HexDigit(char16_t c);
 
 // Simple upper-casing of Latin letters, enough to compare names the way the
 // registry and the file system do.

@@ -8,53 +8,14 @@
 
 #include <optional>
 
+#include "platform/atomic_file-posix.h"
 #include "platform/errno-posix.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
 #include "platform/io-posix.h"
-#include "platform/paths.h"
+#include "platform/paths-posix.h"
 
 namespace platform {
-
-namespace {
-
-// A hidden file beside the one it will replace; it goes away unless it took
-// that file's place.
-class TempFile {
-public:
-    explicit TempFile(const std::string& folder) : path_(folder + "/.dz-XXXXXX") {
-        fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
-        made_ = fd_ >= 0;
-    }
-    ~TempFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (made_) ::unlink(path_.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    bool Made() const { return made_; }
-    int fd() const { return fd_; }
-
-    bool Close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-    bool RenameTo(const std::string& target) {
-        if (::rename(path_.c_str(), target.c_str()) != 0) return false;
-        made_ = false;
-        return true;
-    }
-
-private:
-    std::string path_;
-    int fd_;
-    bool made_;
-};
-
-}  // namespace
 
 std::string ReadWholeFile(std::u16string_view path) {
     unsigned whyNot;
@@ -106,7 +67,7 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes) {
         if (::flock(original.get(), LOCK_EX | LOCK_NB) != 0) throw FileCreateError(path, kErrorSharingViolation);
     }
 
-    TempFile temp(HostFolderOf(target));
+    AtomicFile temp(HostFolderOf(target), ".dz-");
     if (!temp.Made()) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
     if (existed) {
         // As far as it goes: the text matters more than any one attribute.
@@ -116,8 +77,8 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes) {
         ::umask(mask);
         ::fchmod(temp.fd(), 0666 & ~mask);
     }
-    if (!WriteAll(temp.fd(), bytes) || ::fsync(temp.fd()) != 0 || !temp.Close()) throw FileWriteError();
-    if (!temp.RenameTo(target)) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
+    if (!temp.Write(bytes) || !temp.Flush()) throw FileWriteError();
+    if (!temp.Commit(target, true)) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
 }
 
 }  // namespace platform

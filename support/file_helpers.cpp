@@ -83,7 +83,7 @@ bool PonFechaArch(const std::u16string& path, FechaHora dateTime) {
 bool MueveArchivo(const std::u16string& source, const std::u16string& target) {
     std::u16string folder = FolderOfPath(target);
     if (!platform::DirectoryExists(folder)) CreaRuta(folder);
-    return platform::MoveFile(source, target);
+    return platform::MoveWithoutReplacing(source, target);
 }
 
 }  // namespace support

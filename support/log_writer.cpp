@@ -7,7 +7,8 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/filesystem.h"
-#include "platform/textfile.h"
+#include "platform/number_text.h"
+#include "platform/append_file.h"
 #include "platform/unicode.h"
 #include "support/path_text.h"
 
@@ -87,7 +88,7 @@ bool CreaRuta(const std::u16string& path) {
         // Another process may make the folder between the test and the make,
         // so it is looked for again whatever the make gave.
         if (!platform::EnterableFolderAt(walked)) {
-            platform::CreateDirectory(walked);
+            platform::MakeDirectory(walked);
             if (!platform::EnterableFolderAt(walked)) return false;
         }
     }

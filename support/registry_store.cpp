@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/number_text.h"
 #include "platform/random.h"
 #include "platform/registry.h"
 #include "platform/unicode.h"
@@ -19,9 +20,9 @@ namespace {
 const std::u16string kKeyBase = u"Software\\Velmor\\";
 
 std::uint32_t ReadAccess(int mode) {
-    if (mode == 1) return platform::KEY_READ | platform::KEY_WOW64_32KEY;
-    if (mode == 2) return platform::KEY_READ | platform::KEY_WOW64_64KEY;
-    return platform::KEY_ALL_ACCESS;
+    if (mode == 1) return platform::kKeyRead | platform::kKeyWow64_32Key;
+    if (mode == 2) return platform::kKeyRead | platform::kKeyWow64_64Key;
+    return platform::kKeyAllAccess;
 }
 
 // Up to the first zero character; an odd last byte is no character.
@@ -94,18 +95,18 @@ std::u16string LeeRegStr(const std::u16string& appKey, const std::u16string& val
     if (!key) return u"";
     auto value = key->QueryValue(valueName);
     if (!value || value->data.empty()) return u"";
-    if (value->type != platform::REG_SZ && value->type != platform::REG_EXPAND_SZ) {
+    if (value->type != platform::kRegSz && value->type != platform::kRegExpandSz) {
         throw platform::Error(u"Invalid data type for '" + valueName + u"'");
     }
     return StringText(value->data);
 }
 
 bool EscribeRegStr32(const std::u16string& appKey, const std::u16string& valueName, const std::u16string& text) {
-    return WriteString(appKey, valueName, text, platform::KEY_WRITE | platform::KEY_WOW64_32KEY);
+    return WriteString(appKey, valueName, text, platform::kKeyWrite | platform::kKeyWow64_32Key);
 }
 
 bool EscribeRegStr64(const std::u16string& appKey, const std::u16string& valueName, const std::u16string& text) {
-    return WriteString(appKey, valueName, text, platform::KEY_WRITE | platform::KEY_WOW64_64KEY);
+    return WriteString(appKey, valueName, text, platform::kKeyWrite | platform::kKeyWow64_64Key);
 }
 
 void EscribeRegStr(const std::u16string& appKey, const std::u16string& valueName, const std::u16string& text) {

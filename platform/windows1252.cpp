@@ -1,4 +1,4 @@
-#include "platform/codepage.h"
+#include "platform/windows1252.h"
 
 #include <array>
 
@@ -24,7 +24,7 @@ int EncodeOne(char16_t c) {
 
 }  // namespace
 
-std::u16string DecodeAnsi(std::string_view bytes) {
+std::u16string Decode1252(std::string_view bytes) {
     std::u16string out;
     out.resize(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -34,7 +34,7 @@ std::u16string DecodeAnsi(std::string_view bytes) {
     return out;
 }
 
-std::string EncodeAnsi(std::u16string_view text) {
+std::string Encode1252(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -54,7 +54,7 @@ std::string EncodeAnsi(std::u16string_view text) {
     return out;
 }
 
-std::optional<std::string> EncodeAnsiExact(std::u16string_view text) {
+std::optional<std::string> Encode1252Exact(std::u16string_view text) {
     std::string out(text.size(), '\0');
     for (std::size_t i = 0; i < text.size(); ++i) {
         int b = EncodeOne(text[i]);

@@ -1,12 +1,12 @@
 #pragma once
 
+// Private to the layer's POSIX files (and their tests): the prefix is the one
+// folder that holds the program's Windows-side world: dosdevices/ with one
+// link per drive letter ("c:", "z:", ...), drive_c/, and system.reg, the
+// HKEY_LOCAL_MACHINE store.
 #include <string>
 
 namespace platform {
-
-// The prefix is the one folder that holds the program's Windows-side world:
-// dosdevices/ with one link per drive letter ("c:", "z:", ...), drive_c/, and
-// system.reg, the HKEY_LOCAL_MACHINE store.
 
 // ~/.local/share/DodeZededo2018, the home folder taken from the password
 // database.
@@ -15,9 +15,9 @@ std::string DefaultPrefixPath();
 // Makes the prefix, drive_c and the links c: -> drive_c and z: -> / where they
 // are missing (an existing link is never replaced), and makes it the prefix of
 // the process. Raises when the prefix folder itself cannot be made.
-void StartUp(const std::string& prefixHostPath);
+void StartUpInPrefix(const std::string& prefixHostPath);
 
-// The prefix given to StartUp.
+// The prefix given to StartUpInPrefix.
 const std::string& PrefixPath();
 
 }  // namespace platform

@@ -1,5 +1,8 @@
 #pragma once
 
+// Private to the layer's POSIX files (and their tests): where a Windows path
+// lives in the prefix.
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,9 +32,5 @@ std::optional<std::string> HostPathForLookup(std::u16string_view windowsPath, un
 // The reverse: "X:\..." through the drive whose folder holds hostPath most
 // deeply. Nothing when no drive holds it.
 std::optional<std::u16string> WindowsPath(const std::string& hostPath);
-
-// Whether Windows can hold name as one component of a path: not empty, no
-// character below U+0020, none of \ / : * ? " < > |.
-bool IsValidWindowsName(std::u16string_view name);
 
 }  // namespace platform

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <string>
+#include <memory>
 #include <string_view>
 
 namespace platform {
 
 // A text file opened for appending. While it is open this process alone may
-// write it (others may read); a second writer that cannot take the lock at
-// once gets the sharing error. Failures raise the I/O error of their Windows
-// code.
+// write it (others may read); a second writer that cannot have it at once
+// gets the sharing error. Failures raise the I/O error of their Windows code.
 class AppendFile {
 public:
     // Opens path for appending, creating it empty when it does not exist. An
@@ -25,10 +24,8 @@ public:
     void Close();
 
 private:
-    [[noreturn]] void Refuse(unsigned code);
-
-    int fd_ = -1;
-    std::string hostPath_;
+    struct Open;  // what the backend holds of the open file
+    std::unique_ptr<Open> open_;
 };
 
 }  // namespace platform

@@ -1,0 +1,65 @@
+#pragma once
+
+// Private to the layer's Win32 files: handles that close themselves, and
+// text as the system's wide strings.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace platform {
+
+// The one owning file handle of the layer's Win32 files; an invalid handle
+// value is held as none.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+    ~Handle() {
+        if (handle_) ::CloseHandle(handle_);
+    }
+    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        std::swap(handle_, other.handle_);
+        return *this;
+    }
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != nullptr; }
+
+    // Closes now; false, GetLastError set, when closing fails. Closing twice
+    // is harmless.
+    bool Close() {
+        HANDLE handle = std::exchange(handle_, nullptr);
+        return !handle || ::CloseHandle(handle);
+    }
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
+// A folder listing of FindFirstFileExW.
+class FindHandle {
+public:
+    explicit FindHandle(HANDLE handle) : handle_(handle) {}
+    ~FindHandle() {
+        if (handle_ != INVALID_HANDLE_VALUE) ::FindClose(handle_);
+    }
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+// UTF-16 both ways: wchar_t is 16 bits on Windows, so units pass unchanged.
+std::wstring Wide(std::u16string_view text);
+std::u16string FromWide(std::wstring_view text);
+
+// All of bytes to an open file; false, GetLastError set, when a write fails
+// (part of bytes may be written by then).
+bool WriteAll(HANDLE file, std::string_view bytes);
+
+}  // namespace platform

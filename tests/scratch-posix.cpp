@@ -1,0 +1,110 @@
+#include <sys/mount.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/paths-posix.h"
+#include "platform/prefix-posix.h"
+#include "support/registry_store.h"
+#include "tests/prefix_test-posix.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kOtherVolumeBytes = 64 << 20;
+constexpr std::size_t kSmallDiskBytes = 256 << 10;
+
+}  // namespace
+
+struct ScratchTest::Volumes {
+    std::unique_ptr<ScopedTmpfs> other, small;
+};
+
+void ScratchTest::SetUp() {
+    savedCwd_ = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "dz-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    volumes_ = std::make_shared<Volumes>();
+    platform::StartUpInPrefix(root_ / "prefix");
+    platform::SetClock(nullptr);
+    support::ModoRegLee = 2;
+    support::ModoRegEscribe = 2;
+}
+
+void ScratchTest::TearDown() {
+    platform::SetClock(nullptr);
+    fs::current_path(savedCwd_);
+    volumes_.reset();  // unmounted before the tree goes
+    std::error_code ignored;
+    // Put write bits back so the whole tree can go.
+    for (auto it = fs::recursive_directory_iterator(root_, ignored); it != fs::recursive_directory_iterator();
+         it.increment(ignored)) {
+        if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(root_, ignored);
+}
+
+std::u16string ScratchTest::C(std::u16string_view rest) const { return u"C:\\" + std::u16string(rest); }
+
+fs::path ScratchTest::Host(std::u16string_view windowsPath) {
+    std::optional<std::string> host = platform::HostPath(windowsPath);
+    if (!host) ADD_FAILURE() << "no host path for " << Utf8(windowsPath);
+    return host ? fs::path(*host) : fs::path();
+}
+
+namespace {
+
+// A tmpfs of bytes linked as drive letter, with a folder of the test's.
+std::optional<std::u16string> MountedDrive(const fs::path& root, char letter, std::size_t bytes,
+                                           std::unique_ptr<ScopedTmpfs>& disk) {
+    const fs::path folder = root / std::string(1, letter);
+    if (!disk) {
+        disk = std::make_unique<ScopedTmpfs>(folder, bytes);
+        if (!disk->Mounted()) return std::nullopt;
+        const fs::path link = root / "prefix" / "dosdevices" / (std::string(1, letter) + ":");
+        fs::remove(link);
+        fs::create_directory_symlink(folder, link);
+        fs::create_directory(folder / "prueba");
+    }
+    if (!disk->Mounted()) return std::nullopt;
+    return std::u16string(1, char16_t(letter - 32)) + u":\\prueba";
+}
+
+}  // namespace
+
+std::optional<std::u16string> ScratchTest::OtherVolume() {
+    return MountedDrive(root_, 's', kOtherVolumeBytes, volumes_->other);
+}
+
+std::optional<std::u16string> ScratchTest::SmallDisk() {
+    return MountedDrive(root_, 't', kSmallDiskBytes, volumes_->small);
+}
+
+bool ScratchTest::SetDosAttributes(const fs::path& path, bool readOnly, bool hidden, bool system) {
+    const char digits[] = "0123456789abcdef";
+    std::string text = "0x";
+    text += digits[(readOnly ? 1 : 0) | (hidden ? 2 : 0) | (system ? 4 : 0)];
+    return ::setxattr(path.c_str(), "user.DOSATTRIB", text.data(), text.size(), 0) == 0;
+}
+
+void PrefixTest::MapDrive(char letter, const fs::path& hostFolder) {
+    fs::create_directories(hostFolder);
+    const fs::path link = Prefix() / "dosdevices" / (std::string(1, letter) + ":");
+    fs::remove(link);
+    fs::create_directory_symlink(hostFolder, link);
+}
+
+ScopedTmpfs::ScopedTmpfs(const fs::path& folder, std::size_t bytes) : folder_(folder) {
+    fs::create_directories(folder);
+    std::string options = "size=" + std::to_string(bytes);
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+ScopedTmpfs::~ScopedTmpfs() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+}

@@ -1,0 +1,114 @@
+#include <windows.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/registry_store.h"
+#include "tests/scratch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program's key in both views, the emergency file and the default log
+// folder: what a test may have left on the machine.
+void ClearMachineState() {
+    for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+        HKEY software;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software", 0, KEY_ALL_ACCESS | view, &software) == ERROR_SUCCESS) {
+            ::RegDeleteTreeW(software, L"Velmor");
+            ::RegCloseKey(software);
+        }
+    }
+    std::error_code ignored;
+    fs::remove(L"C:\\fatalerr.txt", ignored);
+    fs::remove_all(L"C:\\inetpub\\wwwroot\\rudodoro", ignored);
+}
+
+// Read-only files cannot be deleted on Windows.
+void RemoveTree(const fs::path& root) {
+    std::error_code ignored;
+    if (root.empty() || !fs::exists(root, ignored)) return;
+    for (auto it = fs::recursive_directory_iterator(root, ignored); it != fs::recursive_directory_iterator();
+         it.increment(ignored)) {
+        ::SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    ::SetFileAttributesW(root.c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove_all(root, ignored);
+}
+
+fs::path HostOf(std::u16string_view windowsPath) { return fs::path(std::wstring(windowsPath.begin(), windowsPath.end())); }
+
+std::wstring RandomName() {
+    std::random_device device;
+    const wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+    std::wstring name = L"dz-test-";
+    for (int i = 0; i < 8; ++i) name += letters[device() % 36];
+    return name;
+}
+
+}  // namespace
+
+struct ScratchTest::Volumes {
+    std::vector<fs::path> folders;  // made on other drives, to go at the end
+};
+
+void ScratchTest::SetUp() {
+    savedCwd_ = fs::current_path();
+    root_ = fs::temp_directory_path() / RandomName();
+    ASSERT_TRUE(fs::create_directories(root_ / "c"));
+    volumes_ = std::make_shared<Volumes>();
+    ClearMachineState();
+    platform::SetClock(nullptr);
+    support::ModoRegLee = 2;
+    support::ModoRegEscribe = 2;
+}
+
+void ScratchTest::TearDown() {
+    platform::SetClock(nullptr);
+    fs::current_path(savedCwd_);
+    for (const fs::path& folder : volumes_->folders) RemoveTree(folder);
+    RemoveTree(root_);
+    ClearMachineState();
+}
+
+std::u16string ScratchTest::C(std::u16string_view rest) const {
+    std::u16string folder = (root_ / "c").u16string();
+    return rest.empty() ? folder : folder + u"\\" + std::u16string(rest);
+}
+
+fs::path ScratchTest::Host(std::u16string_view windowsPath) {
+    return HostOf(windowsPath);
+}
+
+namespace {
+
+// The run's script links the letter to a file system of its own.
+std::optional<std::u16string> DriveFolder(char16_t letter, const fs::path& root, std::vector<fs::path>& made) {
+    std::u16string drive = std::u16string(1, letter) + u":\\";
+    std::error_code ignored;
+    if (!fs::is_directory(HostOf(drive), ignored)) return std::nullopt;
+    std::u16string folder = drive + root.filename().u16string();
+    if (!fs::exists(HostOf(folder), ignored)) {
+        if (!fs::create_directory(HostOf(folder), ignored)) return std::nullopt;
+        made.push_back(HostOf(folder));
+    }
+    return folder;
+}
+
+}  // namespace
+
+std::optional<std::u16string> ScratchTest::OtherVolume() { return DriveFolder(u'S', root_, volumes_->folders); }
+
+std::optional<std::u16string> ScratchTest::SmallDisk() { return DriveFolder(u'T', root_, volumes_->folders); }
+
+bool ScratchTest::SetDosAttributes(const fs::path& path, bool readOnly, bool hidden, bool system) {
+    DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    attributes &= ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NORMAL);
+    if (readOnly) attributes |= FILE_ATTRIBUTE_READONLY;
+    if (hidden) attributes |= FILE_ATTRIBUTE_HIDDEN;
+    if (system) attributes |= FILE_ATTRIBUTE_SYSTEM;
+    return ::SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+}
