@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/activity_log.h"
-#include "app/startup.h"
+#include "platform/prefix-posix.h"
 #include "support/log_writer.h"
 #include "support/registry_store.h"
 
@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     int count = std::atoi(argv[2]);
-    app::Arranque(argv[1]);
+    platform::StartUpInPrefix(argv[1]);
+    support::IniciaModosReg();
     app::ActivityLog log;
     const std::u16string line = u"xsi:schemalocation Aplicado a C:\\FacturasElectronicas\\201803\\"
                                 u"ABCDEF01-2345-6789-ABCD-EF0123456789.xml";

@@ -8,15 +8,17 @@
 
 #include "app/ZUvozAviraz2018.h"
 #include "app/aplicacion.h"
-#include "app/startup.h"
+#include "platform/prefix-posix.h"
 #include "platform/unicode.h"
+#include "support/registry_store.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fputs("usage: window_batch PREFIX_FOLDER XML_FOLDER\n", stderr);
         return 2;
     }
-    app::Arranque(argv[1]);
+    platform::StartUpInPrefix(argv[1]);
+    support::IniciaModosReg();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     app::Aplicacion application(qtArgc, argv);

@@ -7,6 +7,7 @@
 namespace platform {
 
 // The one error kind the program raises: it carries a message and nothing else.
+// When the layer raises and when it returns a failure: ARCHITECTURE.md.
 class Error : public std::exception {
 public:
     explicit Error(std::u16string message);

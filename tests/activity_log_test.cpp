@@ -5,19 +5,24 @@
 
 #include "app/activity_log.h"
 #include "platform/error.h"
+#include "platform/registry.h"
 #include "support/registry_store.h"
-#include "tests/temp_prefix.h"
+#include "tests/scratch.h"
 
 namespace fs = std::filesystem;
 
-class ActivityLogTest : public PrefixTest {
+namespace {
+
+constexpr char16_t kTulvo[] = u"Software\\Velmor\\tulvo";
+
+class ActivityLogTest : public ScratchTest {
 protected:
     void SetUp() override {
-        PrefixTest::SetUp();
+        ScratchTest::SetUp();
         platform::SetClock(&clock_);
         clock_.Set(2018, 3, 5, 10, 0, 0);
     }
-    std::string DefaultFolder() const { return DriveC() + "/inetpub/wwwroot/rudodoro/bitacora"; }
+    static fs::path DefaultFolder() { return Host(u"C:\\inetpub\\wwwroot\\rudodoro\\bitacora"); }
 
     app::ActivityLog log_;
 };
@@ -29,9 +34,13 @@ TEST_F(ActivityLogTest, TheFirstLineWritesTheDefaultFolderAndMakesIt) {
     EXPECT_EQ(log_.Lines(), std::deque<std::u16string>{u"primera"});
     EXPECT_EQ(log_.Selected(), 0);
     EXPECT_EQ(observed, std::vector<std::u16string>{u"primera"});
-    EXPECT_EQ(ReadFile(DefaultFolder() + "/ZeriDiradu180305.txt"), "primera\r\n");
-    EXPECT_NE(ReadFile(StorePath()).find("\"DirBitacora\"=\"C:\\\\inetpub\\\\wwwroot\\\\rudodoro\\\\bitacora\\\\\""),
-              std::string::npos);
+    EXPECT_EQ(ReadFile(DefaultFolder() / "ZeriDiradu180305.txt"), "primera\r\n");
+    for (std::uint32_t view : {platform::kKeyWow64_32Key, platform::kKeyWow64_64Key}) {
+        auto key = platform::OpenLocalMachineKey(kTulvo, platform::kKeyRead | view, false);
+        ASSERT_TRUE(key) << view;
+        EXPECT_EQ(key->QueryValue(u"DirBitacora"), platform::RegString(u"C:\\inetpub\\wwwroot\\rudodoro\\bitacora\\"))
+            << view;
+    }
 }
 
 TEST_F(ActivityLogTest, TheListKeepsTheLast2000LinesAndTheFileAll) {
@@ -46,7 +55,7 @@ TEST_F(ActivityLogTest, TheListKeepsTheLast2000LinesAndTheFileAll) {
     EXPECT_EQ(log_.Lines().back(), u"2001");
     EXPECT_EQ(log_.Selected(), 1999);
     EXPECT_EQ(dropped, 1);
-    std::istringstream file(ReadFile(DefaultFolder() + "/ZeriDiradu180305.txt"));
+    std::istringstream file(ReadFile(DefaultFolder() / "ZeriDiradu180305.txt"));
     int count = 0;
     for (std::string line; std::getline(file, line);) EXPECT_EQ(line, std::to_string(++count) + "\r");
     EXPECT_EQ(count, 2001);
@@ -57,52 +66,42 @@ TEST_F(ActivityLogTest, LinesEitherSideOfMidnightGoToTwoFiles) {
     log_.log1(u"antes");
     clock_.Set(2018, 3, 6, 0, 0, 0);
     log_.log1(u"despues");
-    EXPECT_EQ(ReadFile(DefaultFolder() + "/ZeriDiradu180305.txt"), "antes\r\n");
-    EXPECT_EQ(ReadFile(DefaultFolder() + "/ZeriDiradu180306.txt"), "despues\r\n");
+    EXPECT_EQ(ReadFile(DefaultFolder() / "ZeriDiradu180305.txt"), "antes\r\n");
+    EXPECT_EQ(ReadFile(DefaultFolder() / "ZeriDiradu180306.txt"), "despues\r\n");
 }
 
 TEST_F(ActivityLogTest, TheConfiguredFolderIsReadAtEveryLine) {
-    MapDrive('d', Root() + "/d");
     log_.log1(u"uno");
-    support::EscribeRegStr(u"tulvo", u"DirBitacora", u"D:\\logs");
+    support::EscribeRegStr(u"tulvo", u"DirBitacora", C(u"logs"));
     log_.log1(u"dos");
-    EXPECT_EQ(ReadFile(DefaultFolder() + "/ZeriDiradu180305.txt"), "uno\r\n");
-    EXPECT_EQ(ReadFile(Root() + "/d/logs/ZeriDiradu180305.txt"), "dos\r\n");
-
-    // Another program writing the store in place, not by rename.
-    std::string store = ReadFile(StorePath());
-    std::string::size_type at = store.find("D:\\\\logs");
-    ASSERT_NE(at, std::string::npos);
-    store.replace(at, 8, "D:\\\\otros");
-    WriteFile(StorePath(), store);
-    log_.log1(u"tres");
-    EXPECT_EQ(ReadFile(Root() + "/d/otros/ZeriDiradu180305.txt"), "tres\r\n");
+    EXPECT_EQ(ReadFile(DefaultFolder() / "ZeriDiradu180305.txt"), "uno\r\n");
+    EXPECT_EQ(ReadFile(Host(C(u"logs\\ZeriDiradu180305.txt"))), "dos\r\n");
 }
 
 TEST_F(ActivityLogTest, ALogThatCannotBeMadeOrWrittenRaisesAfterTheLineIsShown) {
-    WriteFile(DriveC() + "/ocupado", "x");
-    for (const std::u16string folder : {u"Q:\\logs", u"C:\\ocupado\\logs"}) {
+    WriteFile(Host(C(u"ocupado")), "x");
+    for (const std::u16string& folder : {std::u16string(u"Q:\\logs"), C(u"ocupado\\logs")}) {
         support::EscribeRegStr(u"tulvo", u"DirBitacora", folder);
-        EXPECT_THROW(log_.log1(u"perdida"), platform::Error);
+        EXPECT_THROW(log_.log1(u"perdida"), platform::Error) << Utf8(folder);
         EXPECT_EQ(log_.Lines().back(), u"perdida");
     }
-    EXPECT_FALSE(Exists(DriveC() + "/ocupado/logs"));
+    EXPECT_FALSE(Exists(Host(C(u"ocupado\\logs"))));
 
     // A day's file that cannot be written.
-    support::EscribeRegStr(u"tulvo", u"DirBitacora", u"C:\\fijo");
-    WriteFile(DriveC() + "/fijo/ZeriDiradu180305.txt", "antes\r\n");
-    fs::permissions(DriveC() + "/fijo/ZeriDiradu180305.txt", fs::perms::owner_read);
+    support::EscribeRegStr(u"tulvo", u"DirBitacora", C(u"fijo"));
+    const fs::path day = Host(C(u"fijo\\ZeriDiradu180305.txt"));
+    WriteFile(day, "antes\r\n");
+    ASSERT_TRUE(SetDosAttributes(day, true, false, false));
     EXPECT_THROW(log_.log1(u"tampoco"), platform::Error);
     EXPECT_EQ(log_.Lines().back(), u"tampoco");
-    EXPECT_EQ(ReadFile(DriveC() + "/fijo/ZeriDiradu180305.txt"), "antes\r\n");
-    EXPECT_FALSE(Exists(DriveC() + "/fatalerr.txt"));
+    EXPECT_EQ(ReadFile(day), "antes\r\n");
+    EXPECT_FALSE(Exists(Host(u"C:\\fatalerr.txt")));
 }
 
 TEST_F(ActivityLogTest, ALogFolderSettingOfAnotherTypeRaises) {
-    WriteFile(StorePath(),
-              "Windows Registry Editor Version 5.00\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmor\\tulvo]\r\n"
-              "\"DirBitacora\"=dword:00000001\r\n");
+    auto key = platform::OpenLocalMachineKey(kTulvo, platform::kKeyWrite | platform::kKeyWow64_64Key, true);
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(key->SetValue(u"DirBitacora", {platform::kRegDword, {1, 0, 0, 0}}));
     try {
         log_.log1(u"sin carpeta");
         ADD_FAILURE() << "no error";
@@ -112,3 +111,5 @@ TEST_F(ActivityLogTest, ALogFolderSettingOfAnotherTypeRaises) {
     EXPECT_EQ(log_.Lines().back(), u"sin carpeta");
     EXPECT_FALSE(Exists(DefaultFolder()));
 }
+
+}  // namespace

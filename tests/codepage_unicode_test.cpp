@@ -6,6 +6,7 @@
 using platform::DecodeAnsi;
 using platform::DecodeUtf8;
 using platform::EncodeAnsi;
+using platform::EncodeAnsiExact;
 using platform::EncodeUtf8;
 
 TEST(AnsiCodePage, EveryByteComesBackAsItWas) {
@@ -18,13 +19,19 @@ TEST(AnsiCodePage, EveryByteComesBackAsItWas) {
     EXPECT_EQ(text[0x9F], u'\u0178');
     EXPECT_EQ(text[0xE9], u'\u00E9');
     EXPECT_EQ(EncodeAnsi(text), all);
+    EXPECT_EQ(EncodeAnsiExact(text), all);
+    EXPECT_TRUE(platform::AnsiKeepsEveryByte());
 }
 
 TEST(AnsiCodePage, CharactersOutsideItBecomeQuestionMarks) {
     EXPECT_EQ(EncodeAnsi(u"a\u0101b"), "a?b");
+    // Never the look-alike a system conversion would pick: A, L, -, 8.
+    EXPECT_EQ(EncodeAnsi(u"\u0100\u0141\u2212\u221E"), "????");
     EXPECT_EQ(EncodeAnsi(u"x\U0001F600y"), "x?y");        // one character, one mark
     EXPECT_EQ(EncodeAnsi(std::u16string(u"z") + char16_t(0xD800)), "z?");
     EXPECT_EQ(EncodeAnsi(u"\u20AC\u00F1"), "\x80\xF1");
+    EXPECT_FALSE(EncodeAnsiExact(u"a\u0101b"));
+    EXPECT_FALSE(EncodeAnsiExact(u"x\U0001F600y"));
 }
 
 TEST(Utf8, ValidTextRoundTrips) {

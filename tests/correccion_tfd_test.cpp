@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "app/activity_log.h"
 #include "app/correccion_tfd.h"
 #include "platform/error.h"
 #include "platform/text_list.h"
 #include "platform/unicode.h"
+#include "tests/scratch.h"
 #include "tests/stamp_texts.h"
-#include "tests/temp_prefix.h"
 
 namespace fs = std::filesystem;
 
@@ -21,19 +21,14 @@ namespace {
 
 using Clock = std::chrono::system_clock;
 
-Clock::time_point ModifiedAt(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return {};
-    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
-        std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+// Through the standard library, to the second at least (MinGW's keeps no
+// fraction).
+Clock::time_point ModifiedAt(const fs::path& path) {
+    return std::chrono::time_point_cast<Clock::duration>(fs::file_time_type::clock::to_sys(fs::last_write_time(path)));
 }
 
-void SetModified(const std::string& path, Clock::time_point when) {
-    auto since = when.time_since_epoch();
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
-    timespec times[2] = {{0, UTIME_OMIT},
-                         {seconds.count(), static_cast<long>(std::chrono::nanoseconds(since - seconds).count())}};
-    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+void SetModified(const fs::path& path, Clock::time_point when) {
+    fs::last_write_time(path, fs::file_time_type::clock::from_sys(when));
 }
 
 Clock::time_point Utc(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
@@ -43,13 +38,12 @@ Clock::time_point Utc(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
 
 }  // namespace
 
-class CorreccionTest : public PrefixTest {
+class CorreccionTest : public ScratchTest {
 protected:
     void SetUp() override {
-        PrefixTest::SetUp();
-        fs::create_directories(Folder());
+        ScratchTest::SetUp();
+        fs::create_directories(Host(C(u"f")));
     }
-    std::string Folder() const { return DriveC() + "/f"; }
 
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;
@@ -101,17 +95,18 @@ TEST_F(CorreccionTest, EveryOutcome) {
     };
     for (const Case& c : cases) {
         log_.SetObserver(nullptr);
-        const std::string path = Folder() + "/a.xml";
+        const std::u16string afn = C(u"f\\a.xml");
+        const fs::path path = Host(afn);
         const std::string before = Invoice(c.stamp);
         WriteFile(path, before);
         std::size_t linesBefore = log_.Lines().size();
-        EXPECT_EQ(correccion_.Correccion1803(u"C:\\f\\a.xml"), c.result) << c.name;
+        EXPECT_EQ(correccion_.Correccion1803(afn), c.result) << c.name;
         std::vector<std::string> lines = Lines();
         std::vector<std::string> added(lines.begin() + static_cast<long>(linesBefore), lines.end());
         if (c.line.empty()) {
             EXPECT_TRUE(added.empty()) << c.name;
         } else {
-            EXPECT_EQ(added, std::vector<std::string>{c.line + "C:\\f\\a.xml"}) << c.name;
+            EXPECT_EQ(added, std::vector<std::string>{c.line + Utf8(afn)}) << c.name;
         }
         EXPECT_EQ(ReadFile(path), c.after.empty() ? before : Invoice(c.after)) << c.name;
     }
@@ -120,38 +115,40 @@ TEST_F(CorreccionTest, EveryOutcome) {
 TEST_F(CorreccionTest, ARepairKeepsTheBlankBeforeTheUuidAndPutsTheTimeBack) {
     clock_.Set(2018, 3, 20, 9, 0, 0, std::chrono::hours(-6));
     platform::SetClock(&clock_);
-    const std::string path = Folder() + "/a.xml";
+    const std::u16string afn = C(u"f\\a.xml");
+    const fs::path path = Host(afn);
     WriteFile(path, Invoice(kOpening + kUuid));
     SetModified(path, Utc(2018, 3, 5, 16, 15, 37, 250));  // 10:15:37.25 local
 
-    EXPECT_TRUE(correccion_.Correccion1803(u"C:\\f\\a.xml"));
+    EXPECT_TRUE(correccion_.Correccion1803(afn));
     EXPECT_EQ(ReadFile(path), Invoice(kOpening + " " + kAttribute + "  UUID=\"ABCDEF01-2345-6789-ABCD-EF0123456789\""
                                                      " FechaTimbrado=\"2018-03-05T10:00:00\"/>"));
     EXPECT_EQ(ModifiedAt(path), Utc(2018, 3, 5, 16, 15, 36));
 
-    // The second run finds the attribute and writes nothing.
-    struct stat first;
-    ::stat(path.c_str(), &first);
+    // The second run finds the attribute and writes nothing: a rewrite would
+    // leave the time of the write or the even second.
     SetModified(path, Utc(2018, 3, 5, 16, 15, 37, 250));
-    EXPECT_TRUE(correccion_.Correccion1803(u"C:\\f\\a.xml"));
-    struct stat second;
-    ::stat(path.c_str(), &second);
-    EXPECT_EQ(first.st_ino, second.st_ino);
-    EXPECT_EQ(ModifiedAt(path), Utc(2018, 3, 5, 16, 15, 37, 250));
+    const Clock::time_point set = ModifiedAt(path);
+    const std::string repaired = ReadFile(path);
+    EXPECT_TRUE(correccion_.Correccion1803(afn));
+    EXPECT_EQ(ModifiedAt(path), set);
+    EXPECT_EQ(ReadFile(path), repaired);
     EXPECT_EQ(log_.Lines().size(), 1u);
 }
 
 TEST_F(CorreccionTest, AMarklessLfFileComesBackWithCrLfAndNothingElseChanged) {
-    const std::string path = Folder() + "/a.xml";
+    const std::u16string afn = C(u"f\\a.xml");
+    const fs::path path = Host(afn);
     const std::string head = "<?xml version=\"1.0\"?>\n<cfdi:Comprobante Nombre=\"Pe\xC3\xB1" "a\x80\">\n";
     WriteFile(path, head + kOpening + kUuid + "\n</cfdi:Comprobante>");
-    EXPECT_TRUE(correccion_.Correccion1803(u"C:\\f\\a.xml"));
+    EXPECT_TRUE(correccion_.Correccion1803(afn));
     EXPECT_EQ(ReadFile(path), "<?xml version=\"1.0\"?>\r\n<cfdi:Comprobante Nombre=\"Pe\xC3\xB1" "a\x80\">\r\n" +
                                   kOpening + " " + kAttribute + " " + kUuid + "\r\n</cfdi:Comprobante>\r\n");
 }
 
 TEST_F(CorreccionTest, EachEncodingIsRepairedInItsOwnEncoding) {
-    const std::string path = Folder() + "/a.xml";
+    const std::u16string afn = C(u"f\\a.xml");
+    const fs::path path = Host(afn);
     const std::string text = Invoice(kOpening + kUuid);
     const std::string repaired = Invoice(kOpening + " " + kAttribute + " " + kUuid);
     auto utf16 = [](const std::string& ascii, bool bigEndian) {
@@ -170,7 +167,7 @@ TEST_F(CorreccionTest, EachEncodingIsRepairedInItsOwnEncoding) {
     };
     for (const Case& c : cases) {
         WriteFile(path, c.before);
-        EXPECT_TRUE(correccion_.Correccion1803(u"C:\\f\\a.xml"));
+        EXPECT_TRUE(correccion_.Correccion1803(afn));
         EXPECT_EQ(ReadFile(path), c.after);
     }
 }
@@ -201,7 +198,8 @@ TEST_F(CorreccionTest, EveryEncodingAndLineBreakDecidesAlike) {
         {"other opening, 1.1", "<tfd:TimbreFiscalDigital" + tfdNs + "\n" + R"(Version="1.1"/>)",
          "No se puede corregir tiene TFD pero diferente estructura "},
     };
-    const std::string path = Folder() + "/a.xml";
+    const std::u16string afn = C(u"f\\a.xml");
+    const fs::path path = Host(afn);
     for (const Case& c : cases) {
         for (const char* lineBreak : {"\r\n", "\n", "\r"}) {
             std::string utf8 =
@@ -221,11 +219,11 @@ TEST_F(CorreccionTest, EveryEncodingAndLineBreakDecidesAlike) {
                 std::string where = std::string(c.name) + ", encoding " + std::to_string(static_cast<int>(encoding)) +
                                     ", break " + std::to_string(std::string_view(lineBreak).size());
                 bool repair = c.line == "xsi:schemalocation Aplicado a ";
-                EXPECT_EQ(correccion_.Correccion1803(u"C:\\f\\a.xml"), c.line.empty() || repair) << where;
+                EXPECT_EQ(correccion_.Correccion1803(afn), c.line.empty() || repair) << where;
                 std::vector<std::string> lines = Lines();
                 std::vector<std::string> added(lines.begin() + static_cast<long>(linesBefore), lines.end());
                 std::vector<std::string> expected;
-                if (!c.line.empty()) expected.push_back(c.line + "C:\\f\\a.xml");
+                if (!c.line.empty()) expected.push_back(c.line + Utf8(afn));
                 EXPECT_EQ(added, expected) << where;
                 std::string after = ReadFile(path);
                 if (repair) {
@@ -243,25 +241,26 @@ TEST_F(CorreccionTest, EveryEncodingAndLineBreakDecidesAlike) {
 }
 
 TEST_F(CorreccionTest, AFolderIsCountedAndSummed) {
-    WriteFile(Folder() + "/a.xml", Invoice(kOpening + kUuid));
-    WriteFile(Folder() + "/b.xml", Invoice(kOpening + " " + kAttribute + kUuid));
-    WriteFile(Folder() + "/c.xml", Invoice("<otro/>"));
-    WriteFile(Folder() + "/d.txt", Invoice(kOpening + kUuid));
+    WriteFile(Host(C(u"f\\a.xml")), Invoice(kOpening + kUuid));
+    WriteFile(Host(C(u"f\\b.xml")), Invoice(kOpening + " " + kAttribute + kUuid));
+    WriteFile(Host(C(u"f\\c.xml")), Invoice("<otro/>"));
+    WriteFile(Host(C(u"f\\d.txt")), Invoice(kOpening + kUuid));
 
-    app::CorrigeCarpeta(correccion_, log_, u"C:\\f");
+    app::CorrigeCarpeta(correccion_, log_, C(u"f"));
     std::vector<std::string> lines = Lines();
     ASSERT_EQ(lines.size(), 3u);
     std::sort(lines.begin(), lines.end() - 1);
-    EXPECT_EQ(lines[0], "No tiene TFD C:\\f\\c.xml");
-    EXPECT_EQ(lines[1], "xsi:schemalocation Aplicado a C:\\f\\a.xml");
-    EXPECT_EQ(lines[2], "Se verificaron o corrigieron 2 de 3 archivos de la carpeta C:\\f");
+    EXPECT_EQ(lines[0], "No tiene TFD " + Utf8(C(u"f\\c.xml")));
+    EXPECT_EQ(lines[1], "xsi:schemalocation Aplicado a " + Utf8(C(u"f\\a.xml")));
+    EXPECT_EQ(lines[2], "Se verificaron o corrigieron 2 de 3 archivos de la carpeta " + Utf8(C(u"f")));
 
-    app::CorrigeCarpeta(correccion_, log_, u"C:\\no-existe");
-    EXPECT_EQ(Lines().back(), "Se verificaron o corrigieron 0 de 0 archivos de la carpeta C:\\no-existe");
+    app::CorrigeCarpeta(correccion_, log_, C(u"no-existe"));
+    EXPECT_EQ(Lines().back(), "Se verificaron o corrigieron 0 de 0 archivos de la carpeta " + Utf8(C(u"no-existe")));
 }
 
 TEST_F(CorreccionTest, AnErrorEndsTheBatchWithoutASummary) {
-    const std::string path = Folder() + "/a.xml";
+    const std::u16string afn = C(u"f\\a.xml");
+    const fs::path path = Host(afn);
     struct Case {
         const char* name;
         std::string bytes;
@@ -270,9 +269,9 @@ TEST_F(CorreccionTest, AnErrorEndsTheBatchWithoutASummary) {
         std::vector<std::string> lines;
     } cases[] = {
         {"read-only", Invoice(kOpening + kUuid),
-         [&] { fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); },
-         "Error ProcesaArchs: Cannot create file \"C:\\f\\a.xml\". Access is denied",
-         {"xsi:schemalocation Aplicado a C:\\f\\a.xml"}},
+         [&] { ASSERT_TRUE(SetDosAttributes(path, true, false, false)); },
+         "Error ProcesaArchs: Cannot create file \"" + Utf8(afn) + "\". Access is denied",
+         {"xsi:schemalocation Aplicado a " + Utf8(afn)}},
         {"invalid utf-8", "\xEF\xBB\xBF" + Invoice(kOpening + "\xC0\xAF" + kUuid), [] {},
          "Error ProcesaArchs: No mapping for the Unicode character exists in the target multi-byte code page", {}},
         {"written in 1979", Invoice(kOpening + kUuid), [&] { SetModified(path, Utc(1979, 12, 31, 12, 0, 0)); },
@@ -286,7 +285,7 @@ TEST_F(CorreccionTest, AnErrorEndsTheBatchWithoutASummary) {
         app::CorreccionTfd correccion(log);
         std::string error;
         try {
-            app::CorrigeCarpeta(correccion, log, u"C:\\f");
+            app::CorrigeCarpeta(correccion, log, C(u"f"));
         } catch (const platform::Error& e) {
             error = e.what();
         }
@@ -295,6 +294,6 @@ TEST_F(CorreccionTest, AnErrorEndsTheBatchWithoutASummary) {
         for (const std::u16string& line : log.Lines()) lines.push_back(platform::ToUtf8Lossy(line));
         EXPECT_EQ(lines, c.lines) << c.name;
         EXPECT_EQ(ReadFile(path), c.bytes) << c.name;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+        SetDosAttributes(path, false, false, false);
     }
 }

@@ -1,223 +1,182 @@
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
+#include <ratio>
+#include <string>
+#include <vector>
 
+#include "platform/append_file.h"
 #include "platform/file_ops.h"
-#include "platform/textfile.h"
-#include "platform/unicode.h"
-#include "tests/temp_prefix.h"
+#include "platform/filesystem.h"
+#include "tests/scratch.h"
 
 namespace fs = std::filesystem;
-using platform::FileTime;
-using std::chrono::nanoseconds;
-using std::chrono::seconds;
+using namespace std::chrono;
+
+// A file's times as the file system keeps them, to the 100 ns Windows keeps,
+// set and read beside the layer: in this test's -posix and -win32 files.
+using HostTime = sys_time<duration<std::int64_t, std::ratio<1, 10'000'000>>>;
+bool SetTimes(const fs::path& path, HostTime access, HostTime write);  // false where the times were not taken
+std::optional<HostTime> WriteTimeOf(const fs::path& path);
+std::optional<HostTime> AccessTimeOf(const fs::path& path);
 
 namespace {
 
-constexpr timespec kJune2018{1529079337, 250000000};  // 2018-06-15 16:15:37.25 UTC
-constexpr timespec kMarch2018{1520264096, 987654321};
+const HostTime kJune2018 = sys_days{2018y / 6 / 15} + 16h + 15min + 37s + 250ms;
+const HostTime kMarch2018 = sys_days{2018y / 3 / 5} + 15h + 34min + 56s + HostTime::duration(9876543);
 
-FileTime AsFileTime(timespec time) { return FileTime(seconds(time.tv_sec) + nanoseconds(time.tv_nsec)); }
-
-// False where the file system would not take the times.
-bool SetTimes(const std::string& path, timespec access, timespec write, int flags = 0) {
-    const timespec times[2] = {access, write};
-    return ::utimensat(AT_FDCWD, path.c_str(), times, flags) == 0;
-}
-
-struct stat StatOf(const std::string& path) {
-    struct stat st{};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st;
-}
-
-bool SameTime(timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-std::optional<std::string> DosAttributeOf(const std::string& path) {
-    std::string value(512, '\0');
-    ssize_t size = ::getxattr(path.c_str(), "user.DOSATTRIB", value.data(), value.size());
-    if (size < 0) return std::nullopt;
-    value.resize(static_cast<std::size_t>(size));
-    return value;
-}
-
-bool SetDosAttribute(const std::string& path, const std::string& value) {
-    return ::setxattr(path.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0) == 0;
+// Enough to take more than one read to copy.
+std::string BigContent() {
+    std::string content;
+    for (int i = 0; content.size() < 200000; ++i) content += std::to_string(i) + ",";
+    return content;
 }
 
 }  // namespace
 
-class FileOpsTest : public PrefixTest {
-protected:
-    void TearDown() override {
-        disk_.reset();  // unmounted before the tree goes
-        PrefixTest::TearDown();
-    }
+class FileOpsTest : public ScratchTest {};
 
-    // Drive D: on a tmpfs of its own, so that a move from C: crosses file
-    // systems. False where mounting is not allowed.
-    bool MountDriveD(std::size_t bytes) {
-        disk_ = std::make_unique<ScopedTmpfs>(DriveD(), bytes);
-        if (!disk_->Mounted()) return false;
-        MapDrive('d', DriveD());
-        return true;
-    }
-
-    std::string DriveD() const { return Root() + "/d"; }
-
-private:
-    std::unique_ptr<ScopedTmpfs> disk_;
-};
-
-TEST_F(FileOpsTest, LastWriteTimeToTheNanosecondThroughLinks) {
-    const std::string file = DriveC() + "/a.xml";
+TEST_F(FileOpsTest, LastWriteTimeIsWhatTheFileSystemKeeps) {
+    const fs::path file = DriveC() / "a.xml";
     WriteFile(file, "x");
     ASSERT_TRUE(SetTimes(file, kMarch2018, kJune2018));
-    fs::create_symlink(file, DriveC() + "/link.xml");
-    ASSERT_TRUE(SetTimes(DriveC() + "/link.xml", kMarch2018, kMarch2018, AT_SYMLINK_NOFOLLOW));
+    EXPECT_EQ(platform::LastWriteTime(C(u"a.xml")), kJune2018);
 
-    EXPECT_EQ(platform::LastWriteTime(u"C:\\a.xml"), AsFileTime(kJune2018));
-    EXPECT_EQ(platform::LastWriteTime(u"C:\\link.xml"), AsFileTime(kJune2018));
-
-    fs::create_directory(DriveC() + "/sub");
-    for (const char16_t* path : {u"C:\\sub", u"C:\\missing.xml", u"\\\\server\\share\\a.xml", u"Q:\\a.xml"}) {
-        EXPECT_FALSE(platform::LastWriteTime(path)) << platform::ToUtf8Lossy(path);
+    fs::create_directory(DriveC() / "sub");
+    for (const std::u16string& path : {C(u"sub"), C(u"missing.xml"), std::u16string(u"\\\\server\\share\\a.xml"),
+                                       std::u16string(u"Q:\\a.xml")}) {
+        EXPECT_FALSE(platform::LastWriteTime(path)) << Utf8(path);
     }
     // The year 2400: beyond what a FileTime can count in nanoseconds.
-    if (SetTimes(file, kMarch2018, timespec{13569465600, 0}) && StatOf(file).st_mtim.tv_sec == 13569465600) {
-        EXPECT_FALSE(platform::LastWriteTime(u"C:\\a.xml"));
+    const HostTime year2400 = sys_days{2400y / 1 / 1};
+    if (SetTimes(file, kMarch2018, year2400) && WriteTimeOf(file) == year2400) {
+        EXPECT_FALSE(platform::LastWriteTime(C(u"a.xml")));
     }
 }
 
 TEST_F(FileOpsTest, SetLastWriteTimeChangesOnlyTheWriteTime) {
-    const std::string file = DriveC() + "/a.xml";
+    const fs::path file = DriveC() / "a.xml";
     WriteFile(file, "contenido");
     ASSERT_TRUE(SetTimes(file, kMarch2018, kMarch2018));
 
-    EXPECT_TRUE(platform::SetLastWriteTime(u"C:\\a.xml", AsFileTime(kJune2018)));
-    struct stat st = StatOf(file);
-    EXPECT_TRUE(SameTime(st.st_mtim, kJune2018));
-    EXPECT_TRUE(SameTime(st.st_atim, kMarch2018));
+    EXPECT_TRUE(platform::SetLastWriteTime(C(u"a.xml"), kJune2018));
+    EXPECT_EQ(WriteTimeOf(file), kJune2018);
+    EXPECT_EQ(AccessTimeOf(file), kMarch2018);  // before reading moves it
     EXPECT_EQ(ReadFile(file), "contenido");
 }
 
 TEST_F(FileOpsTest, SetLastWriteTimeRefusesWhatCannotBeWritten) {
-    WriteFile(DriveC() + "/fijo.xml", "x");
-    fs::permissions(DriveC() + "/fijo.xml", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    WriteFile(DriveC() + "/marcado.xml", "x");
-    const bool marked = SetDosAttribute(DriveC() + "/marcado.xml", "0x1");
-    fs::create_directory(DriveC() + "/sub");
-    for (const char* name : {"fijo.xml", "marcado.xml", "sub"}) {
-        ASSERT_TRUE(SetTimes(DriveC() + "/" + name, kMarch2018, kMarch2018));
-    }
+    WriteFile(DriveC() / "fijo.xml", "x");
+    fs::create_directory(DriveC() / "sub");
+    for (const char* name : {"fijo.xml", "sub"}) ASSERT_TRUE(SetTimes(DriveC() / name, kMarch2018, kMarch2018));
 
     struct Case {
         std::u16string path;
-        std::string host;  // empty when there is no file to keep its time
-    } cases[] = {
-        {u"C:\\fijo.xml", DriveC() + "/fijo.xml"},  // no write bit: read-only for root too
-        {u"C:\\sub", DriveC() + "/sub"},
-        {u"C:\\missing.xml", ""},
-        {u"\\\\server\\share\\a.xml", ""},
+        fs::path host;  // empty when there is no file to keep its time
     };
+    std::vector<Case> cases = {
+        {C(u"sub"), DriveC() / "sub"},
+        {C(u"missing.xml"), {}},
+        {u"\\\\server\\share\\a.xml", {}},
+    };
+    // Root could write it; Windows lets nobody.
+    if (SetDosAttributes(DriveC() / "fijo.xml", true, false, false)) {
+        cases.push_back({C(u"fijo.xml"), DriveC() / "fijo.xml"});
+    }
     for (const Case& c : cases) {
-        EXPECT_FALSE(platform::SetLastWriteTime(c.path, AsFileTime(kJune2018))) << platform::ToUtf8Lossy(c.path);
+        EXPECT_FALSE(platform::SetLastWriteTime(c.path, kJune2018)) << Utf8(c.path);
         if (!c.host.empty()) {
-            EXPECT_TRUE(SameTime(StatOf(c.host).st_mtim, kMarch2018)) << c.host;
+            EXPECT_EQ(WriteTimeOf(c.host), kMarch2018) << Utf8(c.path);
         }
     }
-    EXPECT_FALSE(Exists(DriveC() + "/missing.xml"));
-    if (marked) {
-        EXPECT_FALSE(platform::SetLastWriteTime(u"C:\\marcado.xml", AsFileTime(kJune2018)));
-        EXPECT_TRUE(SameTime(StatOf(DriveC() + "/marcado.xml").st_mtim, kMarch2018));
-    }
+    EXPECT_FALSE(Exists(DriveC() / "missing.xml"));
 }
 
-TEST_F(FileOpsTest, MoveFileRenamesButNeverReplaces) {
-    WriteFile(DriveC() + "/a.pdf", "origen");
-    WriteFile(DriveC() + "/mes/ocupado.pdf", "destino");
+TEST_F(FileOpsTest, MoveRenamesButNeverReplaces) {
+    WriteFile(DriveC() / "a.pdf", "origen");
+    WriteFile(DriveC() / "mes" / "ocupado.pdf", "destino");
 
-    for (const char16_t* target : {u"C:\\mes\\ocupado.pdf", u"C:\\mes", u"C:\\falta\\a.pdf",
-                                   u"\\\\server\\share\\a.pdf", u"Q:\\a.pdf", u"C:\\mes\\a?.pdf"}) {
-        EXPECT_FALSE(platform::MoveFile(u"C:\\a.pdf", target)) << platform::ToUtf8Lossy(target);
+    for (const std::u16string& target : {C(u"mes\\ocupado.pdf"), C(u"mes"), C(u"falta\\a.pdf"),
+                                         std::u16string(u"\\\\server\\share\\a.pdf"), std::u16string(u"Q:\\a.pdf"),
+                                         C(u"mes\\a?.pdf")}) {
+        EXPECT_FALSE(platform::MoveWithoutReplacing(C(u"a.pdf"), target)) << Utf8(target);
     }
-    EXPECT_FALSE(platform::MoveFile(u"C:\\missing.pdf", u"C:\\mes\\b.pdf"));
-    EXPECT_EQ(ReadFile(DriveC() + "/a.pdf"), "origen");
-    EXPECT_EQ(ReadFile(DriveC() + "/mes/ocupado.pdf"), "destino");
-    EXPECT_FALSE(Exists(DriveC() + "/falta"));
-    EXPECT_FALSE(Exists(DriveC() + "/mes/b.pdf"));
+    EXPECT_FALSE(platform::MoveWithoutReplacing(C(u"missing.pdf"), C(u"mes\\b.pdf")));
+    EXPECT_EQ(ReadFile(DriveC() / "a.pdf"), "origen");
+    EXPECT_EQ(ReadFile(DriveC() / "mes" / "ocupado.pdf"), "destino");
+    EXPECT_FALSE(Exists(DriveC() / "falta"));
+    EXPECT_FALSE(Exists(DriveC() / "mes" / "b.pdf"));
 
-    EXPECT_TRUE(platform::MoveFile(u"C:\\a.pdf", u"C:\\mes\\a.pdf"));
-    EXPECT_EQ(ReadFile(DriveC() + "/mes/a.pdf"), "origen");
-    EXPECT_FALSE(Exists(DriveC() + "/a.pdf"));
+    EXPECT_TRUE(platform::MoveWithoutReplacing(C(u"a.pdf"), C(u"mes\\a.pdf")));
+    EXPECT_EQ(ReadFile(DriveC() / "mes" / "a.pdf"), "origen");
+    EXPECT_FALSE(Exists(DriveC() / "a.pdf"));
 }
 
-TEST_F(FileOpsTest, MoveFileRefusesASourceAnotherWriterHolds) {
-    WriteFile(DriveC() + "/a.pdf", "origen");
+TEST_F(FileOpsTest, MoveRefusesASourceAnotherWriterHolds) {
+    WriteFile(DriveC() / "a.pdf", "origen");
     {
-        platform::AppendFile writer(u"C:\\a.pdf");
-        EXPECT_FALSE(platform::MoveFile(u"C:\\a.pdf", u"C:\\b.pdf"));
-        EXPECT_TRUE(Exists(DriveC() + "/a.pdf"));
-        EXPECT_FALSE(Exists(DriveC() + "/b.pdf"));
+        platform::AppendFile writer(C(u"a.pdf"));
+        EXPECT_FALSE(platform::MoveWithoutReplacing(C(u"a.pdf"), C(u"b.pdf")));
+        EXPECT_TRUE(Exists(DriveC() / "a.pdf"));
+        EXPECT_FALSE(Exists(DriveC() / "b.pdf"));
     }
-    EXPECT_TRUE(platform::MoveFile(u"C:\\a.pdf", u"C:\\b.pdf"));
+    EXPECT_TRUE(platform::MoveWithoutReplacing(C(u"a.pdf"), C(u"b.pdf")));
 }
 
-TEST_F(FileOpsTest, MoveAcrossFileSystemsKeepsContentModeOwnerTimesAndAttribute) {
-    if (!MountDriveD(1 << 20)) GTEST_SKIP() << "cannot mount a tmpfs here";
-    const std::string source = DriveC() + "/a.pdf";
-    std::string content;
-    for (int i = 0; content.size() < 200000; ++i) content += std::to_string(i) + ",";  // more than one read
+TEST_F(FileOpsTest, MoveAcrossVolumesKeepsContentTimeAndAttributes) {
+    std::optional<std::u16string> other = OtherVolume();
+    if (!other) GTEST_SKIP() << "no second volume here";
+    const fs::path source = DriveC() / "a.pdf";
+    const std::string content = BigContent();
     WriteFile(source, content);
-    // Where the process may not give files away, only the rest is checked.
-    const bool owned = ::chown(source.c_str(), 1234, 5678) == 0;
-    // The mode after the owner: a change of owner clears the set-user-id bit.
-    fs::permissions(source, static_cast<fs::perms>(04750));
-    const std::string attribute("0x21\0\x04\x00\x04", 8);
-    WriteFile(DriveD() + "/probe", "x");
-    const bool attributes = SetDosAttribute(source, attribute) && SetDosAttribute(DriveD() + "/probe", attribute);
     ASSERT_TRUE(SetTimes(source, kMarch2018, kJune2018));
-    fs::create_directory(DriveD() + "/mes");
+    // Only where both file systems keep them.
+    WriteFile(Host(*other + u"\\probe"), "x");
+    const bool attributes = SetDosAttributes(Host(*other + u"\\probe"), false, true, true) &&
+                            SetDosAttributes(source, false, true, true);
+    fs::create_directory(Host(*other + u"\\mes"));
 
-    ASSERT_TRUE(platform::MoveFile(u"C:\\a.pdf", u"D:\\mes\\a.pdf"));
-    const std::string target = DriveD() + "/mes/a.pdf";
-    struct stat st = StatOf(target);  // before reading it moves the access time
-    EXPECT_EQ(st.st_mode & 07777, 04750u);
-    if (owned) {
-        EXPECT_EQ(st.st_uid, 1234u);
-        EXPECT_EQ(st.st_gid, 5678u);
-    }
-    EXPECT_TRUE(SameTime(st.st_mtim, kJune2018));
-    EXPECT_TRUE(SameTime(st.st_atim, kMarch2018));
+    const std::u16string target = *other + u"\\mes\\a.pdf";
+    ASSERT_TRUE(platform::MoveWithoutReplacing(C(u"a.pdf"), target));
+    EXPECT_EQ(WriteTimeOf(Host(target)), kJune2018);
     if (attributes) {
-        EXPECT_EQ(DosAttributeOf(target), attribute);
+        auto entries = platform::FindFiles(target);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_TRUE(entries[0].attributes.hidden);
+        EXPECT_TRUE(entries[0].attributes.system);
+        EXPECT_FALSE(entries[0].attributes.readOnly);
     }
-    EXPECT_EQ(ReadFile(target), content);
+    EXPECT_EQ(ReadFile(Host(target)), content);
     EXPECT_FALSE(Exists(source));
 }
 
-TEST_F(FileOpsTest, MoveAcrossFileSystemsLeavesTheSourceWhenRefusedOrCut) {
-    if (!MountDriveD(128 << 10)) GTEST_SKIP() << "cannot mount a tmpfs here";
-    WriteFile(DriveC() + "/a.pdf", "origen");
-    WriteFile(DriveD() + "/ocupado.pdf", "destino");
-    EXPECT_FALSE(platform::MoveFile(u"C:\\a.pdf", u"D:\\ocupado.pdf"));
-    EXPECT_FALSE(platform::MoveFile(u"C:\\a.pdf", u"D:\\falta\\a.pdf"));
-    EXPECT_EQ(ReadFile(DriveC() + "/a.pdf"), "origen");
-    EXPECT_EQ(ReadFile(DriveD() + "/ocupado.pdf"), "destino");
-    fs::create_directory(DriveC() + "/mes");
-    EXPECT_FALSE(platform::MoveFile(u"C:\\mes", u"D:\\mes"));  // a folder is not copied
-    EXPECT_TRUE(fs::is_directory(DriveC() + "/mes"));
+TEST_F(FileOpsTest, MoveAcrossVolumesRefusedLeavesBothSides) {
+    std::optional<std::u16string> other = OtherVolume();
+    if (!other) GTEST_SKIP() << "no second volume here";
+    WriteFile(DriveC() / "a.pdf", "origen");
+    WriteFile(Host(*other + u"\\ocupado.pdf"), "destino");
+    fs::create_directory(DriveC() / "mes");
 
-    // Too big for the drive: the copy fails half way and is taken away.
+    EXPECT_FALSE(platform::MoveWithoutReplacing(C(u"a.pdf"), *other + u"\\ocupado.pdf"));
+    EXPECT_FALSE(platform::MoveWithoutReplacing(C(u"a.pdf"), *other + u"\\falta\\a.pdf"));
+    EXPECT_FALSE(platform::MoveWithoutReplacing(C(u"mes"), *other + u"\\mes"));  // a folder is not copied
+    EXPECT_EQ(ReadFile(DriveC() / "a.pdf"), "origen");
+    EXPECT_EQ(ReadFile(Host(*other + u"\\ocupado.pdf")), "destino");
+    EXPECT_TRUE(fs::is_directory(DriveC() / "mes"));
+    EXPECT_FALSE(Exists(Host(*other + u"\\falta")));
+    EXPECT_FALSE(Exists(Host(*other + u"\\mes")));
+}
+
+TEST_F(FileOpsTest, MoveOntoAFullDiskLeavesTheSourceWholeAndNoCopy) {
+    std::optional<std::u16string> small = SmallDisk();
+    if (!small) GTEST_SKIP() << "no small disk here";
     const std::string big(512 * 1024, 'b');
-    WriteFile(DriveC() + "/grande.pdf", big);
-    EXPECT_FALSE(platform::MoveFile(u"C:\\grande.pdf", u"D:\\grande.pdf"));
-    EXPECT_FALSE(Exists(DriveD() + "/grande.pdf"));
-    EXPECT_EQ(ReadFile(DriveC() + "/grande.pdf"), big);
+    WriteFile(DriveC() / "grande.pdf", big);
+
+    EXPECT_FALSE(platform::MoveWithoutReplacing(C(u"grande.pdf"), *small + u"\\grande.pdf"));
+    EXPECT_EQ(ReadFile(DriveC() / "grande.pdf"), big);
+    EXPECT_TRUE(fs::is_empty(Host(*small)));  // nor a copy under another name
 }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/xattr.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,21 +9,15 @@
 
 #include "platform/error.h"
 #include "platform/file_ops.h"
-#include "platform/unicode.h"
 #include "support/folder_walker.h"
-#include "tests/temp_prefix.h"
+#include "tests/scratch.h"
 
 namespace fs = std::filesystem;
 
 using Paths = std::vector<std::u16string>;
 
-class FolderWalkerTest : public PrefixTest {
+class FolderWalkerTest : public ScratchTest {
 protected:
-    // False where the file system keeps no extended attributes.
-    static bool SetDosAttribute(const std::string& path, const std::string& text) {
-        return ::setxattr(path.c_str(), "user.DOSATTRIB", text.data(), text.size(), 0) == 0;
-    }
-
     // Walks with a check that notes each path and answers true for names
     // holding "ok".
     bool Walk(const std::u16string& folder, const std::u16string& mask, bool recurse) {
@@ -68,59 +61,53 @@ protected:
 };
 
 TEST_F(FolderWalkerTest, OffersMatchingFilesAndCountsTheAnswers) {
-    for (const char* name : {"ok1.xml", "no.XML", "ok2.txt", "d/ok3.xml"}) WriteFile(DriveC() + "/mes/" + name, "x");
+    for (const char* name : {"ok1.xml", "no.XML", "ok2.txt", "d/ok3.xml"}) WriteFile(DriveC() / "mes" / name, "x");
     // The counters are the caller's: added to, never reset.
     countTrue_ = 10;
     countFalse_ = 20;
 
-    EXPECT_TRUE(Walk(u"C:\\mes", u"*.xml", false));
-    EXPECT_EQ(Sorted(seen_), (Paths{u"C:\\mes\\no.XML", u"C:\\mes\\ok1.xml"}));
+    EXPECT_TRUE(Walk(C(u"mes"), u"*.xml", false));
+    EXPECT_EQ(Sorted(seen_), (Paths{C(u"mes\\no.XML"), C(u"mes\\ok1.xml")}));
     EXPECT_EQ(countTrue_, 11);
     EXPECT_EQ(countFalse_, 21);
 }
 
 TEST_F(FolderWalkerTest, SubfoldersAreWalkedBeforeTheFolderItself) {
     for (const char* name : {"a.xml", "b.XML", "c.txt", "d/e.xml", "d/f/g.xml"}) {
-        WriteFile(DriveC() + "/mes/" + name, "x");
+        WriteFile(DriveC() / "mes" / name, "x");
     }
 
-    EXPECT_TRUE(Walk(u"C:\\mes", u"*.xml", true));
+    EXPECT_TRUE(Walk(C(u"mes"), u"*.xml", true));
     ASSERT_EQ(seen_.size(), 4u);
-    EXPECT_EQ(seen_[0], u"C:\\mes\\d\\f\\g.xml");
-    EXPECT_EQ(seen_[1], u"C:\\mes\\d\\e.xml");
-    EXPECT_EQ(Sorted({seen_[2], seen_[3]}), (Paths{u"C:\\mes\\a.xml", u"C:\\mes\\b.XML"}));
+    EXPECT_EQ(seen_[0], C(u"mes\\d\\f\\g.xml"));
+    EXPECT_EQ(seen_[1], C(u"mes\\d\\e.xml"));
+    EXPECT_EQ(Sorted({seen_[2], seen_[3]}), (Paths{C(u"mes\\a.xml"), C(u"mes\\b.XML")}));
     EXPECT_EQ(countFalse_, 4);
 }
 
-TEST_F(FolderWalkerTest, HiddenFilesAreLeftOutAndReadOnlyOnesOffered) {
-    const std::string folder = DriveC() + "/mes";
-    WriteFile(folder + "/.oculto.xml", "x");
-    WriteFile(folder + "/fijo.xml", "x");
-    fs::permissions(folder + "/fijo.xml", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    WriteFile(folder + "/.sub/dentro.xml", "x");  // a hidden folder is still walked
-
-    EXPECT_TRUE(Walk(u"C:\\mes", u"*.xml", true));
-    EXPECT_EQ(Sorted(seen_), (Paths{u"C:\\mes\\.sub\\dentro.xml", u"C:\\mes\\fijo.xml"}));
-}
-
-TEST_F(FolderWalkerTest, TheDosAttributeHidesFilesAndSystemFolders) {
-    const std::string folder = DriveC() + "/mes";
-    for (const char* name : {"oculto.xml", "sistema.xml", "oculta/a.xml", "sistemica/b.xml"}) {
-        WriteFile(folder + "/" + name, "x");
-    }
-    if (!SetDosAttribute(folder + "/oculto.xml", "0x2") || !SetDosAttribute(folder + "/sistema.xml", "0x4") ||
-        !SetDosAttribute(folder + "/oculta", "0x2") || !SetDosAttribute(folder + "/sistemica", "0x4")) {
-        GTEST_SKIP() << "no extended attributes here";
+TEST_F(FolderWalkerTest, HiddenFilesAndSystemFoldersAreLeftOut) {
+    struct Entry {
+        const char* name;  // a file, or a folder holding dentro.xml
+        bool readOnly, hidden, system;
+    } entries[] = {
+        {"oculto.xml", false, true, false},  {"sistema.xml", false, false, true},
+        {"fijo.xml", true, false, false},    {"oculta", false, true, false},
+        {"sistemica", false, false, true},
+    };
+    for (const Entry& e : entries) {
+        const fs::path path = DriveC() / "mes" / e.name;
+        WriteFile(path.extension() == ".xml" ? path : path / "dentro.xml", "x");
+        if (!SetDosAttributes(path, e.readOnly, e.hidden, e.system)) GTEST_SKIP() << "no DOS attributes here";
     }
 
-    EXPECT_TRUE(Walk(u"C:\\mes", u"*.xml", true));
-    EXPECT_EQ(Sorted(seen_), (Paths{u"C:\\mes\\oculta\\a.xml", u"C:\\mes\\sistema.xml"}));
+    EXPECT_TRUE(Walk(C(u"mes"), u"*.xml", true));
+    EXPECT_EQ(Sorted(seen_), (Paths{C(u"mes\\fijo.xml"), C(u"mes\\oculta\\dentro.xml"), C(u"mes\\sistema.xml")}));
 }
 
 TEST_F(FolderWalkerTest, AnErrorStopsTheWalkAndKeepsTheCounts) {
-    for (const char* name : {"a.xml", "b.xml", "c.xml"}) WriteFile(DriveC() + "/mes/" + name, "x");
+    for (const char* name : {"a.xml", "b.xml", "c.xml"}) WriteFile(DriveC() / "mes" / name, "x");
 
-    EXPECT_EQ(FailureOf(u"C:\\mes", false, 2, [] { throw platform::Error(u"No se pudo leer"); }),
+    EXPECT_EQ(FailureOf(C(u"mes"), false, 2, [] { throw platform::Error(u"No se pudo leer"); }),
               u"Error ProcesaArchs: No se pudo leer");
     EXPECT_EQ(seen_.size(), 2u);
     EXPECT_EQ(countTrue_, 1);
@@ -128,29 +115,29 @@ TEST_F(FolderWalkerTest, AnErrorStopsTheWalkAndKeepsTheCounts) {
 }
 
 TEST_F(FolderWalkerTest, EveryLevelAnErrorLeavesAddsThePrefix) {
-    WriteFile(DriveC() + "/mes/a.xml", "x");
-    WriteFile(DriveC() + "/mes/d/e.xml", "x");
-    WriteFile(DriveC() + "/mes/d/f/g.xml", "x");
+    WriteFile(DriveC() / "mes" / "a.xml", "x");
+    WriteFile(DriveC() / "mes" / "d" / "e.xml", "x");
+    WriteFile(DriveC() / "mes" / "d" / "f" / "g.xml", "x");
 
-    EXPECT_EQ(FailureOf(u"C:\\mes", true, 2, [] { throw platform::Error(u"malo"); }),
+    EXPECT_EQ(FailureOf(C(u"mes"), true, 2, [] { throw platform::Error(u"malo"); }),
               u"Error ProcesaArchs: Error ProcesaArchs: malo");
-    EXPECT_EQ(seen_, (Paths{u"C:\\mes\\d\\f\\g.xml", u"C:\\mes\\d\\e.xml"}));
+    EXPECT_EQ(seen_, (Paths{C(u"mes\\d\\f\\g.xml"), C(u"mes\\d\\e.xml")}));
     EXPECT_EQ(countTrue_, 1);
 }
 
 TEST_F(FolderWalkerTest, OtherErrorsBecomeTheOneErrorKind) {
-    WriteFile(DriveC() + "/mes/a.xml", "x");
+    WriteFile(DriveC() / "mes" / "a.xml", "x");
 
-    EXPECT_EQ(FailureOf(u"C:\\mes", false, 1, [] { throw std::bad_alloc(); }), u"Error ProcesaArchs: Out of memory");
-    EXPECT_EQ(FailureOf(u"C:\\mes", false, 1, [] { throw std::runtime_error("disco lleno"); }),
+    EXPECT_EQ(FailureOf(C(u"mes"), false, 1, [] { throw std::bad_alloc(); }), u"Error ProcesaArchs: Out of memory");
+    EXPECT_EQ(FailureOf(C(u"mes"), false, 1, [] { throw std::runtime_error("disco lleno"); }),
               u"Error ProcesaArchs: disco lleno");
 }
 
 TEST_F(FolderWalkerTest, NothingToWalkIsNoError) {
-    fs::create_directories(DriveC() + "/vacia");
+    fs::create_directories(DriveC() / "vacia");
 
-    for (const char16_t* folder : {u"C:\\vacia", u"C:\\no-existe", u"Q:\\mes"}) {
-        EXPECT_TRUE(Walk(folder, u"*.*", true)) << platform::ToUtf8Lossy(folder);
+    for (const std::u16string& folder : {C(u"vacia"), C(u"no-existe"), std::u16string(u"Q:\\mes")}) {
+        EXPECT_TRUE(Walk(folder, u"*.*", true)) << Utf8(folder);
     }
     EXPECT_TRUE(seen_.empty());
     EXPECT_EQ(countTrue_, 0);
@@ -158,29 +145,27 @@ TEST_F(FolderWalkerTest, NothingToWalkIsNoError) {
 }
 
 TEST_F(FolderWalkerTest, FilesTheCheckRenamesOrMovesAreMetOnce) {
-    const std::string folder = DriveC() + "/mes";
-    for (int i = 0; i < 50; ++i) WriteFile(folder + "/f" + std::to_string(i) + ".xml", "x");
-    fs::create_directory(folder + "/hechos");
+    const fs::path folder = DriveC() / "mes";
+    for (int i = 0; i < 50; ++i) WriteFile(folder / ("f" + std::to_string(i) + ".xml"), "x");
+    fs::create_directory(folder / "hechos");
 
     auto renames = [&](const std::u16string& path) {
         seen_.push_back(path);
-        if (path.size() % 2) return platform::MoveFile(path, path + u".hecho");
+        if (path.size() % 2) return platform::MoveWithoutReplacing(path, path + u".hecho");
         std::u16string name = path.substr(path.find_last_of(u'\\'));
-        return platform::MoveFile(path, u"C:\\mes\\hechos" + name);
+        return platform::MoveWithoutReplacing(path, C(u"mes\\hechos") + name);
     };
-    EXPECT_TRUE(support::ProcesaArchs(u"C:\\mes", u"*.*", countTrue_, renames, countFalse_, true));
+    EXPECT_TRUE(support::ProcesaArchs(C(u"mes"), u"*.*", countTrue_, renames, countFalse_, true));
     EXPECT_EQ(seen_.size(), 50u);
     Paths sorted = Sorted(seen_);
     EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end());
     EXPECT_EQ(countTrue_, 50);
 }
 
-TEST_F(FolderWalkerTest, FolderTextIsJoinedAsGiven) {
-    WriteFile(DriveC() + "/a.xml", "x");
-    WriteFile(DriveC() + "/mes/b.xml", "x");
-    fs::current_path(DriveC() + "/mes");
+TEST_F(FolderWalkerTest, ARelativeFolderIsJoinedAsGiven) {
+    WriteFile(DriveC() / "mes" / "b.xml", "x");
+    fs::current_path(DriveC() / "mes");
 
-    EXPECT_TRUE(Walk(u"", u"*.xml", false));  // the root of the current drive
     EXPECT_TRUE(Walk(u".", u"*.xml", false));
-    EXPECT_EQ(seen_, (Paths{u"\\a.xml", u".\\b.xml"}));
+    EXPECT_EQ(seen_, (Paths{u".\\b.xml"}));
 }

@@ -1,27 +1,24 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "platform/append_file.h"
 #include "platform/error.h"
-#include "platform/textfile.h"
-#include "platform/unicode.h"
 #include "support/log_writer.h"
-#include "tests/temp_prefix.h"
+#include "tests/scratch.h"
 
 namespace fs = std::filesystem;
 using support::CreaRuta;
 using support::EscribeLinea;
 using support::EscribeLog;
 
-class LogWriterTest : public PrefixTest {
+class LogWriterTest : public ScratchTest {
 protected:
-    std::string Fatal() const { return DriveC() + "/fatalerr.txt"; }
+    static fs::path Fatal() { return Host(u"c:\\fatalerr.txt"); }
 };
 
 TEST(DigitosCeros, CutsToTheLastDigitsThenPads) {
@@ -33,72 +30,79 @@ TEST(DigitosCeros, CutsToTheLastDigitsThenPads) {
 }
 
 TEST_F(LogWriterTest, CreaRutaMakesEveryMissingFolder) {
-    MapDrive('d', Root() + "/d");
-    WriteFile(DriveC() + "/archivo", "x");
-    // On drive C, so that a path from the root of the current drive stays in the prefix.
+    WriteFile(Host(C(u"archivo")), "x");
+    // In the test's folder, so that a path from the root of the current drive
+    // names the drive the test works on.
     fs::current_path(DriveC());
-    const std::string before = fs::current_path();
+    const fs::path before = fs::current_path();
+    const std::u16string driveRoot = C().substr(0, 2) + u"\\";
     struct Case {
         std::u16string path;
         bool result;
-        std::vector<std::string> made, notMade;
-    } cases[] = {
-        {u"C:\\n1\\n2\\n3", true, {DriveC() + "/n1/n2/n3"}, {}},
-        {u"D:\\a\\b\\", true, {Root() + "/d/a/b"}, {}},
-        {u"", true, {}, {}},
-        {u"\\\\server\\share\\new", false, {}, {DriveC() + "/server"}},
-        {u"\\raiz", false, {}, {DriveC() + "/raiz"}},
-        {u"C:\\x\\\\y", false, {DriveC() + "/x"}, {DriveC() + "/x/y"}},
-        {u"Q:\\sin\\unidad", false, {}, {}},
-        {u"C:\\archivo\\sub", false, {}, {DriveC() + "/archivo/sub"}},
-        {u"C:\\p\\..\\q", true, {DriveC() + "/p", DriveC() + "/q"}, {}},
-        {u"C:\\t\\\\", false, {DriveC() + "/t"}, {}},
+        std::vector<fs::path> made, notMade;
     };
+    std::vector<Case> cases = {
+        {C(u"n1\\n2\\n3"), true, {Host(C(u"n1\\n2\\n3"))}, {}},
+        {u"", true, {}, {}},
+        {u"\\\\server\\share\\new", false, {}, {Host(C(u"server"))}},
+        {u"\\raiz", false, {}, {Host(driveRoot + u"raiz")}},
+        {C(u"x\\\\y"), false, {Host(C(u"x"))}, {Host(C(u"x\\y"))}},
+        {u"Q:\\sin\\unidad", false, {}, {}},
+        {C(u"archivo\\sub"), false, {}, {Host(C(u"archivo")) / "sub"}},
+        {C(u"p\\..\\q"), true, {Host(C(u"p")), Host(C(u"q"))}, {}},
+        {C(u"t\\\\"), false, {Host(C(u"t"))}, {}},
+    };
+    // A drive of its own, with a final backslash.
+    if (std::optional<std::u16string> other = OtherVolume()) {
+        cases.push_back({*other + u"\\a\\b\\", true, {Host(*other + u"\\a\\b")}, {}});
+    }
     // The second time every folder that could be made is there already.
     for (int time = 1; time <= 2; ++time) {
         for (const Case& c : cases) {
-            EXPECT_EQ(CreaRuta(c.path), c.result) << platform::ToUtf8Lossy(c.path) << " time " << time;
-            for (const std::string& folder : c.made) EXPECT_TRUE(fs::is_directory(folder)) << folder;
-            for (const std::string& folder : c.notMade) EXPECT_FALSE(Exists(folder)) << folder;
+            EXPECT_EQ(CreaRuta(c.path), c.result) << Utf8(c.path) << " time " << time;
+            for (const fs::path& folder : c.made) EXPECT_TRUE(fs::is_directory(folder)) << folder;
+            for (const fs::path& folder : c.notMade) EXPECT_FALSE(Exists(folder)) << folder;
             EXPECT_EQ(fs::current_path(), before);
         }
     }
 }
 
 TEST_F(LogWriterTest, EscribeLineaMakesTheFileAndAppendsInTheAnsiCodePage) {
-    EXPECT_TRUE(EscribeLinea(u"C:\\l1\\l2\\l3\\log.txt", u"a\u00F1o \u20AC"));
-    EXPECT_TRUE(EscribeLinea(u"C:\\l1\\l2\\l3\\log.txt", u"sin \u0101 mapa"));
-    EXPECT_EQ(ReadFile(DriveC() + "/l1/l2/l3/log.txt"), "a\xF1o \x80\r\nsin ? mapa\r\n");
+    const std::u16string log = C(u"l1\\l2\\l3\\log.txt");
+    EXPECT_TRUE(EscribeLinea(log, u"a\u00F1o \u20AC"));
+    EXPECT_TRUE(EscribeLinea(log, u"sin \u0101 mapa"));
+    EXPECT_EQ(ReadFile(Host(log)), "a\xF1o \x80\r\nsin ? mapa\r\n");
     EXPECT_FALSE(Exists(Fatal()));
 }
 
 TEST_F(LogWriterTest, AFileThatCannotBeOpenedRaisesAndIsNotEmptied) {
-    WriteFile(DriveC() + "/fijo.txt", "antes\r\n");
-    fs::permissions(DriveC() + "/fijo.txt", fs::perms::owner_read);
-    WriteFile(DriveC() + "/bloque", "x");
+    const std::u16string fixed = C(u"fijo.txt");
+    WriteFile(Host(fixed), "antes\r\n");
+    ASSERT_TRUE(SetDosAttributes(Host(fixed), true, false, false));
+    WriteFile(Host(C(u"bloque")), "x");
     struct Case {
         std::u16string path;
         std::string message;
     } cases[] = {
-        {u"C:\\fijo.txt", "File access denied"},
-        {u"C:\\bloque\\log.txt", "I/O error 3"},
-        {u"Q:\\log.txt", "I/O error 3"},
-        {u"C:\\a?b.txt", "I/O error 123"},
+        {fixed, "File access denied"},
+        {C(u"bloque\\log.txt"), "I/O error 3"},
+        {u"Q:\\sub\\log.txt", "I/O error 3"},  // Wine says 2 for a file in a missing drive's root
+        {C(u"a?b.txt"), "I/O error 123"},
     };
     for (const Case& c : cases) {
         try {
             EscribeLinea(c.path, u"linea");
-            ADD_FAILURE() << "no error for " << platform::ToUtf8Lossy(c.path);
+            ADD_FAILURE() << "no error for " << Utf8(c.path);
         } catch (const platform::Error& e) {
-            EXPECT_EQ(e.what(), c.message);
+            EXPECT_EQ(e.what(), c.message) << Utf8(c.path);
         }
     }
-    EXPECT_EQ(ReadFile(DriveC() + "/fijo.txt"), "antes\r\n");
+    EXPECT_EQ(ReadFile(Host(fixed)), "antes\r\n");
 
     // A file another writer holds at this moment.
-    platform::AppendFile holder(u"C:\\ocupado.txt");
+    platform::AppendFile holder(C(u"ocupado.txt"));
     try {
-        EscribeLinea(u"C:\\ocupado.txt", u"linea");
+        EscribeLinea(C(u"ocupado.txt"), u"linea");
         ADD_FAILURE() << "no error for a held file";
     } catch (const platform::Error& e) {
         EXPECT_STREQ(e.what(), "I/O error 32");
@@ -106,91 +110,53 @@ TEST_F(LogWriterTest, AFileThatCannotBeOpenedRaisesAndIsNotEmptied) {
     EXPECT_FALSE(Exists(Fatal()));
 }
 
-TEST_F(LogWriterTest, AFailedWriteGoesToTheEmergencyFileAndTheNextLineIsTriedAfresh) {
-    const std::string log = DriveC() + "/log.txt";
-    WriteFile(log, std::string(60, 'x'));
-    auto nearTheLimit = [&] {
-        // Only the log file is near the limit: the emergency file has room.
-        rlimit limit{64, 64};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        bool first = EscribeLinea(u"C:\\log.txt", u"una linea larga de veinte");
-        fs::resize_file(log, 0);
-        bool second = EscribeLinea(u"C:\\log.txt", u"otra");
-        // With the emergency file full too, the line is lost without an error.
-        fs::resize_file(log, 64);
-        fs::resize_file(Fatal(), 64);
-        bool third = EscribeLinea(u"C:\\log.txt", u"perdida");
-        // An emergency file that cannot be opened: its error reaches the caller.
-        fs::permissions(Fatal(), fs::perms::owner_read);
-        bool raised = false;
-        try {
-            EscribeLinea(u"C:\\log.txt", u"sin salida");
-        } catch (const platform::Error& e) {
-            raised = std::string(e.what()) == "File access denied";
+TEST_F(LogWriterTest, AFullDiskSendsTheLineToTheEmergencyFileAndTheNextIsTriedAfresh) {
+    std::optional<std::u16string> disk = SmallDisk();
+    if (!disk) GTEST_SKIP() << "no small disk here";
+    const std::u16string log = *disk + u"\\log.txt";
+    ASSERT_TRUE(EscribeLinea(log, u"primera"));
+    // Whole blocks until the disk takes no more.
+    const fs::path filler = Host(*disk + u"\\relleno");
+    {
+        std::ofstream out(filler, std::ios::binary);
+        const std::string block(4096, 'x');
+        for (int i = 0; i < 1000 && out.write(block.data(), block.size()).flush(); ++i) {
         }
-        std::_Exit(!first && second && !third && raised ? 0 : 1);
-    };
-    EXPECT_EXIT(nearTheLimit(), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(ReadFile(Fatal()).substr(0, 27), "una linea larga de veinte\r\n");
-    EXPECT_EQ(ReadFile(log).substr(0, 6), "otra\r\n");
+        ASSERT_FALSE(out.good()) << "the small disk never filled";
+    }
+    const std::string line(5000, 'l');
+
+    EXPECT_FALSE(EscribeLinea(log, std::u16string(line.begin(), line.end())));
+    EXPECT_EQ(ReadFile(Fatal()), line + "\r\n");
+    EXPECT_EQ(ReadFile(Host(log)).substr(0, 9), "primera\r\n");
+
+    // The emergency file refused too: its error reaches the caller.
+    ASSERT_TRUE(SetDosAttributes(Fatal(), true, false, false));
+    try {
+        EscribeLinea(log, u"sin salida");
+        ADD_FAILURE() << "no error with the emergency file read-only";
+    } catch (const platform::Error& e) {
+        EXPECT_STREQ(e.what(), "File access denied");
+    }
+    ASSERT_TRUE(SetDosAttributes(Fatal(), false, false, false));
+
+    fs::remove(filler);
+    fs::resize_file(Host(log), 0);
+    EXPECT_TRUE(EscribeLinea(log, u"otra"));
+    EXPECT_EQ(ReadFile(Host(log)), "otra\r\n");
+    EXPECT_EQ(ReadFile(Fatal()), line + "\r\n");
 }
 
 TEST_F(LogWriterTest, EscribeLogNamesTheDailyFile) {
-    MapDrive('x', Root() + "/x");
     struct Case {
         int year, month, day;
-        std::string name;
-    } cases[] = {{2018, 3, 5, "ZeriDiradu180305.txt"}, {2009, 12, 31, "ZeriDiradu091231.txt"},
-                 {2100, 1, 1, "ZeriDiradu000101.txt"}};
+        std::u16string name;
+    } cases[] = {{2018, 3, 5, u"ZeriDiradu180305.txt"}, {2009, 12, 31, u"ZeriDiradu091231.txt"},
+                 {2100, 1, 1, u"ZeriDiradu000101.txt"}};
     platform::SetClock(&clock_);
     for (const Case& c : cases) {
         clock_.Set(c.year, c.month, c.day, 12, 0, 0);
-        EXPECT_TRUE(EscribeLog(u"X:\\b\\ZeriDiradu", u"l"));
-        EXPECT_EQ(ReadFile(Root() + "/x/b/" + c.name), "l\r\n") << c.name;
+        EXPECT_TRUE(EscribeLog(C(u"b\\ZeriDiradu"), u"l"));
+        EXPECT_EQ(ReadFile(Host(C(u"b\\") + c.name)), "l\r\n") << Utf8(c.name);
     }
-}
-
-TEST_F(LogWriterTest, TwoWritersAtOnceNeverTearALine) {
-    const int kLines = 400;
-    const std::string padding(300, 'p');
-    pid_t children[2];
-    for (int id = 0; id < 2; ++id) {
-        children[id] = ::fork();
-        ASSERT_GE(children[id], 0);
-        if (children[id] == 0) {
-            int written = 0, refused = 0;
-            for (int n = 0; n < kLines; ++n) {
-                std::string text = std::to_string(id) + " " + std::to_string(n) + " " + padding;
-                try {
-                    written += EscribeLinea(u"C:\\compartido.txt", std::u16string(text.begin(), text.end()));
-                } catch (const platform::Error& e) {
-                    refused += std::string(e.what()) == "I/O error 32";
-                }
-            }
-            std::ofstream(Root() + "/result" + std::to_string(id)) << written << " " << refused;
-            std::_Exit(0);
-        }
-    }
-    for (pid_t child : children) ::waitpid(child, nullptr, 0);
-
-    int expected[2];
-    for (int id = 0; id < 2; ++id) {
-        int written = 0, refused = 0;
-        std::istringstream(ReadFile(Root() + "/result" + std::to_string(id))) >> written >> refused;
-        EXPECT_EQ(written + refused, kLines);
-        expected[id] = written;
-    }
-    std::istringstream log(ReadFile(DriveC() + "/compartido.txt"));
-    int seen[2] = {0, 0};
-    for (std::string line; std::getline(log, line);) {
-        ASSERT_TRUE(line.size() > 2 && line.back() == '\r') << line;
-        int id = -1, n = -1;
-        std::istringstream(line) >> id >> n;
-        ASSERT_TRUE(id == 0 || id == 1) << line;
-        EXPECT_EQ(line, std::to_string(id) + " " + std::to_string(n) + " " + padding + "\r");
-        ++seen[id];
-    }
-    EXPECT_EQ(seen[0], expected[0]);
-    EXPECT_EQ(seen[1], expected[1]);
-    EXPECT_FALSE(Exists(DriveC() + "/fatalerr.txt"));
 }

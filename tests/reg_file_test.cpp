@@ -98,19 +98,19 @@ TEST(RegFileParse, ReadsEveryValueForm) {
     auto parsed = platform::ParseRegFile(text);
     ASSERT_TRUE(parsed.has_value());
     RegSections expected = {
-        {u"", {{u"", {platform::REG_SZ, Sz(u"root")}}}},
+        {u"", {{u"", {platform::kRegSz, Sz(u"root")}}}},
         {u"SOFTWARE\\Velmor\\tulvo",
          {
-             {u"", {platform::REG_SZ, Sz(u"default")}},
-             {u"Dir", {platform::REG_SZ, Sz(u"C:\\a \"b\"\\")}},
-             {u"Empty", {platform::REG_SZ, Sz(u"")}},
-             {u"N", {platform::REG_DWORD, Bytes({0x2a, 0, 0, 0})}},
-             {u"Short", {platform::REG_DWORD, Bytes({0x0a, 0, 0, 0})}},
-             {u"Bin", {platform::REG_BINARY, Bytes({0xde, 0xad, 0xbe, 0xef})}},
-             {u"Exp", {platform::REG_EXPAND_SZ, Sz(u"%A%")}},
-             {u"None", {platform::REG_NONE, {}}},
+             {u"", {platform::kRegSz, Sz(u"default")}},
+             {u"Dir", {platform::kRegSz, Sz(u"C:\\a \"b\"\\")}},
+             {u"Empty", {platform::kRegSz, Sz(u"")}},
+             {u"N", {platform::kRegDword, Bytes({0x2a, 0, 0, 0})}},
+             {u"Short", {platform::kRegDword, Bytes({0x0a, 0, 0, 0})}},
+             {u"Bin", {platform::kRegBinary, Bytes({0xde, 0xad, 0xbe, 0xef})}},
+             {u"Exp", {platform::kRegExpandSz, Sz(u"%A%")}},
+             {u"None", {platform::kRegNone, {}}},
              {u"Big", {0x1a, Bytes({7})}},
-             {u"quote\"d", {platform::REG_SZ, Sz(u"x")}},
+             {u"quote\"d", {platform::kRegSz, Sz(u"x")}},
          }},
     };
     EXPECT_EQ(*parsed, expected);
@@ -123,7 +123,7 @@ TEST(RegFileParse, MergesRepeatedSectionsAndValuesWithoutRegardToCase) {
                                          "[HKEY_LOCAL_MACHINE\\software\\VELMOR]\r\n\"A\"=\"2\"\r\n\"b\"=\"3\"\r\n");
     ASSERT_TRUE(parsed.has_value());
     RegSections expected = {
-        {u"SOFTWARE\\Velmor", {{u"a", {platform::REG_SZ, Sz(u"2")}}, {u"b", {platform::REG_SZ, Sz(u"3")}}}},
+        {u"SOFTWARE\\Velmor", {{u"a", {platform::kRegSz, Sz(u"2")}}, {u"b", {platform::kRegSz, Sz(u"3")}}}},
         {u"Software\\Other", {}},
     };
     EXPECT_EQ(*parsed, expected);
@@ -135,7 +135,7 @@ TEST(RegFileParse, ReadsUtf16WithMarkAndUtf8WithMark) {
         u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELMOR\\TULVO]\r\n"
         u"\"DirBitacora\"=\"D:\\\\bit\u00e1cora\\\\\"\r\n";
     RegSections expected = {
-        {u"SOFTWARE\\VELMOR\\TULVO", {{u"DirBitacora", {platform::REG_SZ, Sz(u"D:\\bit\u00e1cora\\")}}}},
+        {u"SOFTWARE\\VELMOR\\TULVO", {{u"DirBitacora", {platform::kRegSz, Sz(u"D:\\bit\u00e1cora\\")}}}},
     };
     auto fromUtf16 = platform::ParseRegFile(Utf16Le(text));
     ASSERT_TRUE(fromUtf16.has_value());
@@ -162,11 +162,11 @@ TEST(RegFileSerialize, WritesTheExportFormat) {
     RegSections sections = {
         {u"SOFTWARE\\Velmor\\tulvo",
          {
-             {u"ModoReg", {platform::REG_SZ, Sz(u"2")}},
-             {u"", {platform::REG_SZ, Sz(u"a\\\"b\"")}},
-             {u"N", {platform::REG_DWORD, Bytes({0x2a, 0x01, 0, 0x80})}},
-             {u"Bin", {platform::REG_BINARY, Bytes({0xde, 0x0a})}},
-             {u"Exp", {platform::REG_EXPAND_SZ, Sz(u"%A%")}},
+             {u"ModoReg", {platform::kRegSz, Sz(u"2")}},
+             {u"", {platform::kRegSz, Sz(u"a\\\"b\"")}},
+             {u"N", {platform::kRegDword, Bytes({0x2a, 0x01, 0, 0x80})}},
+             {u"Bin", {platform::kRegBinary, Bytes({0xde, 0x0a})}},
+             {u"Exp", {platform::kRegExpandSz, Sz(u"%A%")}},
          }},
         {u"", {}},
     };
@@ -187,18 +187,18 @@ TEST(RegFileSerialize, RoundTripsWhatAQuotedStringCannotHold) {
     RegSections sections = {
         {u"SOFTWARE\\B\u00fcro",
          {
-             {u"unterminated", {platform::REG_SZ, Bytes({'a', 0})}},
-             {u"odd", {platform::REG_SZ, Bytes({'a', 0, 0})}},
-             {u"empty", {platform::REG_SZ, {}}},
-             {u"inner zero", {platform::REG_SZ, Bytes({'a', 0, 0, 0, 'b', 0, 0, 0})}},
-             {u"two zeros", {platform::REG_SZ, Bytes({'a', 0, 0, 0, 0, 0})}},
-             {u"line break", {platform::REG_SZ, Sz(u"a\r\nb")}},
-             {u"lone surrogate", {platform::REG_SZ, Sz(u"\xD800")}},
-             {u"text \u00e9", {platform::REG_SZ, Sz(u"\u00e9\U0001F600")}},
-             {u"short dword", {platform::REG_DWORD, Bytes({1, 2})}},
-             {u"long dword", {platform::REG_DWORD, Bytes({1, 2, 3, 4, 5})}},
+             {u"unterminated", {platform::kRegSz, Bytes({'a', 0})}},
+             {u"odd", {platform::kRegSz, Bytes({'a', 0, 0})}},
+             {u"empty", {platform::kRegSz, {}}},
+             {u"inner zero", {platform::kRegSz, Bytes({'a', 0, 0, 0, 'b', 0, 0, 0})}},
+             {u"two zeros", {platform::kRegSz, Bytes({'a', 0, 0, 0, 0, 0})}},
+             {u"line break", {platform::kRegSz, Sz(u"a\r\nb")}},
+             {u"lone surrogate", {platform::kRegSz, Sz(u"\xD800")}},
+             {u"text \u00e9", {platform::kRegSz, Sz(u"\u00e9\U0001F600")}},
+             {u"short dword", {platform::kRegDword, Bytes({1, 2})}},
+             {u"long dword", {platform::kRegDword, Bytes({1, 2, 3, 4, 5})}},
              {u"big type", {0xffffffff, Bytes({1})}},
-             {u"none", {platform::REG_NONE, {}}},
+             {u"none", {platform::kRegNone, {}}},
          }},
     };
     auto bytes = platform::SerializeRegFile(sections);
@@ -214,8 +214,8 @@ TEST(RegFileSerialize, RefusesNamesThatCannotBeWritten) {
         {{u"SOFTWARE\\", {}}},
         {{u"SOFTWARE\\\\X", {}}},
         {{u"SOFTWARE\\\xD800", {}}},
-        {{u"SOFTWARE", {{u"a\rb", {platform::REG_SZ, Sz(u"")}}}}},
-        {{u"SOFTWARE", {{u"\xDC00", {platform::REG_SZ, Sz(u"")}}}}},
+        {{u"SOFTWARE", {{u"a\rb", {platform::kRegSz, Sz(u"")}}}}},
+        {{u"SOFTWARE", {{u"\xDC00", {platform::kRegSz, Sz(u"")}}}}},
     };
     for (const auto& sections : cases) {
         EXPECT_FALSE(platform::SerializeRegFile(sections).has_value()) << sections.front().path.size();

@@ -1,102 +1,71 @@
 #include <gtest/gtest.h>
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/activity_log.h"
 #include "app/startup.h"
-#include "platform/prefix.h"
+#include "platform/registry.h"
+#include "platform/startup.h"
 #include "support/registry_store.h"
-#include "tests/temp_prefix.h"
+#include "tests/scratch.h"
 
-namespace fs = std::filesystem;
+namespace {
 
-class StartUpTest : public PrefixTest {
+constexpr char16_t kTulvo[] = u"Software\\Velmor\\tulvo";
+const std::string kLine = "Correccion tfd   : xsi:schemaLocation 180305 \r\n";
+
+class StartUpTest : public ScratchTest {
 protected:
-    std::string Fresh() const { return Root() + "/nuevo/prefijo"; }
     void SetUp() override {
-        PrefixTest::SetUp();
+        ScratchTest::SetUp();
         platform::SetClock(&clock_);
         clock_.Set(2026, 12, 16, 9, 30, 0);
     }
-    std::string DefaultLog() const {
-        return Fresh() + "/drive_c/inetpub/wwwroot/rudodoro/bitacora/ZeriDiradu261216.txt";
+
+    // As a batch program starts: the layer takes its options, then Arranque.
+    // Where the layer has a prefix (POSIX), it is this test's, the one the
+    // fixture made; elsewhere the option is none of the layer's and stays.
+    void Start() {
+        std::vector<std::u16string> args{u"--prefijo", (Root() / "prefix").u16string()};
+        ASSERT_TRUE(platform::TakeLayerOptions(args));
+        app::Arranque();
+    }
+
+    static std::optional<platform::RegValue> Stored(std::uint32_t view, std::u16string_view name) {
+        auto key = platform::OpenLocalMachineKey(kTulvo, platform::kKeyRead | view, false);
+        if (!key) return std::nullopt;
+        return key->QueryValue(name);
     }
 };
 
-TEST_F(StartUpTest, AFirstStartMakesThePrefixStoresTheModeAndLogs) {
-    app::Arranque(Fresh());
+TEST_F(StartUpTest, AFirstStartStoresTheModeInBothViewsAndLogsToTheDefaultFolder) {
+    Start();
     app::ActivityLog log;
     log.log1(app::kLineaInicio);
 
-    EXPECT_EQ(fs::read_symlink(Fresh() + "/dosdevices/c:"), "../drive_c");
-    EXPECT_EQ(fs::read_symlink(Fresh() + "/dosdevices/z:"), "/");
     EXPECT_EQ(support::ModoRegLee, 2);
     EXPECT_EQ(support::ModoRegEscribe, 2);
-    const std::string store = ReadFile(Fresh() + "/system.reg");
-    EXPECT_EQ(store.rfind("Windows Registry Editor Version 5.00\r\n", 0), 0u);
-    for (const char* section : {"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmor\\tulvo]\r\n",
-                                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Velmor\\tulvo]\r\n"}) {
-        std::string::size_type at = store.find(section);
-        ASSERT_NE(at, std::string::npos) << section;
-        std::string body = store.substr(at, store.find("\r\n\r\n", at) - at);
-        EXPECT_NE(body.find("\"ModoReg\"=\"2\"\r\n"), std::string::npos) << section;
+    for (std::uint32_t view : {platform::kKeyWow64_32Key, platform::kKeyWow64_64Key}) {
+        EXPECT_EQ(Stored(view, u"ModoReg"), platform::RegString(u"2")) << view;
+        EXPECT_EQ(Stored(view, u"DirBitacora"), platform::RegString(u"C:\\inetpub\\wwwroot\\rudodoro\\bitacora\\"))
+            << view;
     }
-    EXPECT_NE(store.find("\"DirBitacora\"=\"C:\\\\inetpub\\\\wwwroot\\\\rudodoro\\\\bitacora\\\\\""),
-              std::string::npos);
-    EXPECT_EQ(ReadFile(DefaultLog()), "Correccion tfd   : xsi:schemaLocation 180305 \r\n");
+    EXPECT_EQ(ReadFile(Host(u"C:\\inetpub\\wwwroot\\rudodoro\\bitacora\\ZeriDiradu261216.txt")), kLine);
 }
 
-TEST_F(StartUpTest, ExistingDriveLinksAreNeverReplaced) {
-    fs::create_directories(Fresh() + "/dosdevices");
-    fs::create_directory_symlink(Root(), Fresh() + "/dosdevices/c:");
-    app::Arranque(Fresh());
-    EXPECT_EQ(fs::read_symlink(Fresh() + "/dosdevices/c:"), Root());
-    EXPECT_TRUE(fs::is_directory(Fresh() + "/drive_c"));
-}
-
-TEST_F(StartUpTest, AStoreWrittenByHandIsHonoured) {
-    fs::create_directories(Fresh() + "/dosdevices");
-    fs::create_directories(Root() + "/d");
-    fs::create_directory_symlink(Root() + "/d", Fresh() + "/dosdevices/d:");
-    WriteFile(Fresh() + "/system.reg",
-              "Windows Registry Editor Version 5.00\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Velmor\\tulvo]\r\n"
-              "\"ModoReg\"=\"1\"\r\n"
-              "\"DirBitacora\"=\"D:\\\\bitacora\"\r\n");
-    app::Arranque(Fresh());
-    app::ActivityLog log;
-    log.log1(app::kLineaInicio);
-    EXPECT_EQ(support::ModoRegLee, 1);
-    EXPECT_EQ(ReadFile(Root() + "/d/bitacora/ZeriDiradu261216.txt"),
-              "Correccion tfd   : xsi:schemaLocation 180305 \r\n");
-}
-
-TEST_F(StartUpTest, AStoreNobodyMayWriteChangesNothingAndTheDefaultServes) {
-    fs::create_directories(Fresh());
-    const std::string original = "Windows Registry Editor Version 5.00\r\n\r\n";
-    WriteFile(Fresh() + "/system.reg", original);
-    fs::permissions(Fresh() + "/system.reg", fs::perms::owner_read | fs::perms::group_read);
-    app::Arranque(Fresh());
+TEST_F(StartUpTest, AModeAndLogFolderStoredEarlierAreHonoured) {
+    auto key = platform::OpenLocalMachineKey(kTulvo, platform::kKeyWrite | platform::kKeyWow64_32Key, true);
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(key->SetValue(u"ModoReg", platform::RegString(u"1")));
+    ASSERT_TRUE(key->SetValue(u"DirBitacora", platform::RegString(C(u"bitacora"))));
+    Start();
     app::ActivityLog log;
     log.log1(app::kLineaInicio);
     EXPECT_EQ(support::ModoRegLee, 1);
     EXPECT_EQ(support::ModoRegEscribe, 1);
-    EXPECT_EQ(ReadFile(Fresh() + "/system.reg"), original);
-    EXPECT_EQ(ReadFile(DefaultLog()), "Correccion tfd   : xsi:schemaLocation 180305 \r\n");
+    EXPECT_EQ(ReadFile(Host(C(u"bitacora\\ZeriDiradu261216.txt"))), kLine);
+    EXPECT_FALSE(Stored(platform::kKeyWow64_64Key, u"ModoReg"));
 }
 
-TEST(DefaultPrefix, LivesInTheHomeFolderOfThePasswordDatabase) {
-    // The program reads no environment: a changed HOME must not move the prefix.
-    const char* saved = std::getenv("HOME");
-    std::string savedHome = saved ? saved : "";
-    ::setenv("HOME", "/elsewhere", 1);
-    const std::string prefix = platform::DefaultPrefixPath();
-    if (saved) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
-
-    const std::string home = ::getpwuid(::getuid())->pw_dir;
-    EXPECT_EQ(prefix, (home == "/" ? "" : home) + "/.local/share/DodeZededo2018");
-}
+}  // namespace

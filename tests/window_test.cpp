@@ -24,11 +24,11 @@
 
 #include "app/ZUvozAviraz2018.h"
 #include "app/aplicacion.h"
-#include "app/startup.h"
+#include "platform/prefix-posix.h"
 #include "platform/unicode.h"
 #include "support/registry_store.h"
 #include "tests/stamp_texts.h"
-#include "tests/temp_prefix.h"
+#include "tests/prefix_test-posix.h"
 
 namespace fs = std::filesystem;
 
@@ -39,7 +39,7 @@ const std::string kRepaired = Invoice(kOpening + " " + kAttribute + " " + kUuid)
 const std::string kNoStamp = Invoice("");
 
 // Last written at this UTC time; the tests run with no offset from UTC.
-void SetModified(const std::string& path, int year, int month, int day) {
+void SetModified(const fs::path& path, int year, int month, int day) {
     using namespace std::chrono;
     sys_seconds when{sys_days(std::chrono::year{year} / month / day) + hours(12)};
     timespec times[2] = {{0, UTIME_OMIT}, {when.time_since_epoch().count(), 0}};
@@ -67,7 +67,8 @@ protected:
         PrefixTest::SetUp();
         platform::SetClock(&clock_);
         clock_.Set(2018, 3, 5, 10, 0, 0);
-        app::Arranque(Prefix());
+        platform::StartUpInPrefix(Prefix().string());
+        support::IniciaModosReg();
         Application().SetErrorDisplay([this](const std::u16string& title, const std::u16string& text) {
             shown_.push_back({platform::ToUtf8Lossy(title), platform::ToUtf8Lossy(text)});
         });
@@ -111,7 +112,7 @@ protected:
     }
 
     std::vector<std::string> LogFile() const {
-        std::string bytes = ReadFile(DriveC() + "/inetpub/wwwroot/rudodoro/bitacora/ZeriDiradu180305.txt");
+        std::string bytes = ReadFile(Host(u"C:\\inetpub\\wwwroot\\rudodoro\\bitacora\\ZeriDiradu180305.txt"));
         std::vector<std::string> lines;
         for (std::size_t start = 0, end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
             lines.push_back(bytes.substr(start, end - start));
@@ -119,7 +120,7 @@ protected:
         return lines;
     }
 
-    std::string Pdf() const { return DriveC() + "/pdf"; }
+    fs::path Pdf() const { return DriveC() / "pdf"; }
 
     std::unique_ptr<app::ZURuziRadira> window_;
     std::deque<std::optional<std::u16string>> answers_;
@@ -139,9 +140,9 @@ TEST_F(WindowTest, OpensWithTheStartUpLineInTheListAndTheFile) {
 }
 
 TEST_F(WindowTest, CorrectsTheFolderTypedAndSumsItUp) {
-    WriteFile(DriveC() + "/f/a.xml", kRepairable);
-    WriteFile(DriveC() + "/f/b.xml", kRepaired);
-    WriteFile(DriveC() + "/f/c.xml", kNoStamp);
+    WriteFile(DriveC() / "f" / "a.xml", kRepairable);
+    WriteFile(DriveC() / "f" / "b.xml", kRepaired);
+    WriteFile(DriveC() / "f" / "c.xml", kNoStamp);
     app::ZURuziRadira& window = Open();
     Type(window.EdDir, "C:\\f");
     Click(window.Button1);
@@ -154,7 +155,7 @@ TEST_F(WindowTest, CorrectsTheFolderTypedAndSumsItUp) {
                                                "Se verificaron o corrigieron 2 de 3 archivos de la carpeta C:\\f"}));
     EXPECT_EQ(LogFile(), Lines());
     EXPECT_EQ(window.lb1->currentIndex().row(), 3);
-    EXPECT_EQ(ReadFile(DriveC() + "/f/a.xml"), kRepaired);
+    EXPECT_EQ(ReadFile(DriveC() / "f" / "a.xml"), kRepaired);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -165,16 +166,16 @@ TEST_F(WindowTest, AMissingOrEmptyFolderIsSummedUpToo) {
     EXPECT_EQ(Lines().back(), "Se verificaron o corrigieron 0 de 0 archivos de la carpeta C:\\no-existe");
 
     // An empty folder name is the root of the drive that holds the current folder.
-    WriteFile(DriveC() + "/a.xml", kRepairable);
-    fs::create_directories(DriveC() + "/dentro");
-    fs::current_path(DriveC() + "/dentro");
+    WriteFile(DriveC() / "a.xml", kRepairable);
+    fs::create_directories(DriveC() / "dentro");
+    fs::current_path(DriveC() / "dentro");
     Type(window.EdDir, "");
     Click(window.Button1);
     std::vector<std::string> lines = Lines();
     EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
               (std::vector<std::string>{"xsi:schemalocation Aplicado a \\a.xml",
                                         "Se verificaron o corrigieron 1 de 1 archivos de la carpeta "}));
-    EXPECT_EQ(ReadFile(DriveC() + "/a.xml"), kRepaired);
+    EXPECT_EQ(ReadFile(DriveC() / "a.xml"), kRepaired);
 }
 
 TEST_F(WindowTest, TheFolderDialogPutsTheChosenFilesFolderIntoTheEdit) {
@@ -197,7 +198,7 @@ TEST_F(WindowTest, TheFolderDialogPutsTheChosenFilesFolderIntoTheEdit) {
 }
 
 TEST_F(WindowTest, TheToolkitDialogOpensInTheEditsFolderAndAnswersInWindowsPaths) {
-    fs::create_directories(DriveC() + "/f/sub");
+    fs::create_directories(DriveC() / "f" / "sub");
     app::OpenDialog od1(app::ToolkitFileDialog(nullptr));
     od1.InitialDir = u"C:\\f\\sub";
     od1.FilterIndex = 2;
@@ -210,13 +211,13 @@ TEST_F(WindowTest, TheToolkitDialogOpensInTheEditsFolderAndAnswersInWindowsPaths
         static_cast<QDialog*>(dialog)->accept();  // the proposed name, which does not exist
     });
     ASSERT_TRUE(od1.Execute());
-    EXPECT_TRUE(fs::equivalent(shownFolder, DriveC() + "/f/sub")) << shownFolder;
+    EXPECT_TRUE(fs::equivalent(shownFolder, DriveC() / "f" / "sub")) << shownFolder;
     EXPECT_EQ(shownFilter, "PDF (*.pdf)");
     EXPECT_EQ(platform::ToUtf8Lossy(od1.FileName), "C:\\f\\sub\\tmp.xml");
 
     // Outside drive C the whole tree is Z:.
-    fs::create_directories(Root() + "/fuera");
-    od1.InitialDir = platform::DecodeUtf8(Root() + "/fuera").value();
+    fs::create_directories(Root() / "fuera");
+    od1.InitialDir = platform::DecodeUtf8((Root() / "fuera").string()).value();
     od1.FileName = u"C:\\f\\sub\\a.pdf";
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -224,7 +225,7 @@ TEST_F(WindowTest, TheToolkitDialogOpensInTheEditsFolderAndAnswersInWindowsPaths
         static_cast<QDialog*>(dialog)->accept();
     });
     ASSERT_TRUE(od1.Execute());
-    std::string expected = "Z:" + Root() + "/fuera/a.pdf";
+    std::string expected = "Z:" + (Root() / "fuera" / "a.pdf").string();
     std::replace(expected.begin(), expected.end(), '/', '\\');
     EXPECT_EQ(platform::ToUtf8Lossy(od1.FileName), expected);
 
@@ -234,9 +235,9 @@ TEST_F(WindowTest, TheToolkitDialogOpensInTheEditsFolderAndAnswersInWindowsPaths
 }
 
 TEST_F(WindowTest, AnErrorInABatchIsShownOnceAndTheWindowGoesOn) {
-    for (const char* name : {"a", "b", "c", "d"}) WriteFile(DriveC() + "/f/" + name + ".xml", kRepairable);
-    WriteFile(DriveC() + "/f/viejo.xml", kRepairable);
-    SetModified(DriveC() + "/f/viejo.xml", 1979, 12, 31);
+    for (const char* name : {"a", "b", "c", "d"}) WriteFile(DriveC() / "f" / (std::string(name) + ".xml"), kRepairable);
+    WriteFile(DriveC() / "f" / "viejo.xml", kRepairable);
+    SetModified(DriveC() / "f" / "viejo.xml", 1979, 12, 31);
     answers_ = {std::nullopt};
     app::ZURuziRadira& window = Open();
     Type(window.EdDir, "C:\\f");
@@ -248,10 +249,10 @@ TEST_F(WindowTest, AnErrorInABatchIsShownOnceAndTheWindowGoesOn) {
     for (const char* name : {"a", "b", "c", "d"}) {
         std::string line = std::string("xsi:schemalocation Aplicado a C:\\f\\") + name + ".xml";
         bool handled = std::find(lines.begin(), lines.end(), line) != lines.end();
-        EXPECT_EQ(ReadFile(DriveC() + "/f/" + name + ".xml"), handled ? kRepaired : kRepairable) << name;
+        EXPECT_EQ(ReadFile(DriveC() / "f" / (std::string(name) + ".xml")), handled ? kRepaired : kRepairable) << name;
     }
     for (const std::string& line : lines) EXPECT_EQ(line.find("Se verificaron"), std::string::npos);
-    EXPECT_EQ(ReadFile(DriveC() + "/f/viejo.xml"), kRepairable);
+    EXPECT_EQ(ReadFile(DriveC() / "f" / "viejo.xml"), kRepairable);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     Click(window.Button2);
@@ -261,7 +262,7 @@ TEST_F(WindowTest, AnErrorInABatchIsShownOnceAndTheWindowGoesOn) {
 
 TEST_F(WindowTest, AnErrorWhileCreatedIsShownAndTheWindowStillOpens) {
     support::EscribeRegStr(u"tulvo", u"DirBitacora", u"Q:\\bitacora");
-    WriteFile(DriveC() + "/f/a.xml", kRepairable);
+    WriteFile(DriveC() / "f" / "a.xml", kRepairable);
     app::ZURuziRadira& window = Open();
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(Lines(), std::vector<std::string>{kStartUp});
@@ -271,7 +272,7 @@ TEST_F(WindowTest, AnErrorWhileCreatedIsShownAndTheWindowStillOpens) {
     Type(window.EdDir, "C:\\f");
     Click(window.Button1);
     EXPECT_EQ(Lines().back(), "Se verificaron o corrigieron 1 de 1 archivos de la carpeta C:\\f");
-    EXPECT_EQ(ReadFile(DriveC() + "/f/a.xml"), kRepaired);
+    EXPECT_EQ(ReadFile(DriveC() / "f" / "a.xml"), kRepaired);
 }
 
 TEST(ErrorBoxText, AddsAFullStopAfterACharacterThatComesAfterIt) {
@@ -305,7 +306,7 @@ TEST_F(WindowTest, TheListKeepsTheLast2000LinesWithTheLastInView) {
 }
 
 TEST_F(WindowTest, ABatchLongerThanTheListEndsWithItsLast2000Lines) {
-    for (int i = 0; i < 2100; ++i) WriteFile(DriveC() + "/f/" + std::to_string(i) + ".xml", kNoStamp);
+    for (int i = 0; i < 2100; ++i) WriteFile(DriveC() / "f" / (std::to_string(i) + ".xml"), kNoStamp);
     app::ZURuziRadira& window = Open();
     Type(window.EdDir, "C:\\f");
     Click(window.Button1);
@@ -317,7 +318,7 @@ TEST_F(WindowTest, ABatchLongerThanTheListEndsWithItsLast2000Lines) {
 }
 
 TEST_F(WindowTest, ABatchShowsTheWaitCursorAndPaintsTheListWithoutRunningTheLoop) {
-    for (int i = 0; i < 300; ++i) WriteFile(DriveC() + "/f/" + std::to_string(i) + ".xml", kNoStamp);
+    for (int i = 0; i < 300; ++i) WriteFile(DriveC() / "f" / (std::to_string(i) + ".xml"), kNoStamp);
     app::ZURuziRadira& window = Open();
     Type(window.EdDir, "C:\\f");
     QTest::qWait(250);  // longer than the least time between two paints
@@ -432,26 +433,26 @@ protected:
         window.GroupBox2->show();  // nothing in the program shows it
         return window;
     }
-    void WritePdf(const std::string& path, int year, int month) {
-        WriteFile(path, "%PDF " + path);
+    void WritePdf(const fs::path& path, int year, int month) {
+        WriteFile(path, "%PDF " + path.string());
         SetModified(path, year, month, 15);
     }
 };
 
 TEST_F(OrganizerTest, MovesEveryFileIntoItsMonthsFolderOnce) {
-    WritePdf(Pdf() + "/a.pdf", 2018, 3);
-    WritePdf(Pdf() + "/b.pdf", 2018, 3);
-    WritePdf(Pdf() + "/c.pdf", 2017, 12);
-    WritePdf(Pdf() + "/.oculto.pdf", 2018, 3);
+    WritePdf(Pdf() / "a.pdf", 2018, 3);
+    WritePdf(Pdf() / "b.pdf", 2018, 3);
+    WritePdf(Pdf() / "c.pdf", 2017, 12);
+    WritePdf(Pdf() / ".oculto.pdf", 2018, 3);
     app::ZURuziRadira& window = OpenWithGroup();
     Type(window.EdDirpdf, "C:\\pdf");
     Click(window.Button3);
     EXPECT_EQ(Lines().back(), "Se organizaron  3 de 3 archivos");
-    EXPECT_EQ(ReadFile(Pdf() + "/201803/a.pdf"), "%PDF " + Pdf() + "/a.pdf");
-    EXPECT_TRUE(Exists(Pdf() + "/201803/b.pdf"));
-    EXPECT_TRUE(Exists(Pdf() + "/201712/c.pdf"));
-    EXPECT_TRUE(Exists(Pdf() + "/.oculto.pdf"));
-    EXPECT_FALSE(Exists(Pdf() + "/a.pdf"));
+    EXPECT_EQ(ReadFile(Pdf() / "201803" / "a.pdf"), "%PDF " + (Pdf() / "a.pdf").string());
+    EXPECT_TRUE(Exists(Pdf() / "201803" / "b.pdf"));
+    EXPECT_TRUE(Exists(Pdf() / "201712" / "c.pdf"));
+    EXPECT_TRUE(Exists(Pdf() / ".oculto.pdf"));
+    EXPECT_FALSE(Exists(Pdf() / "a.pdf"));
 
     Click(window.Button3);  // the month folders are not entered
     EXPECT_EQ(Lines().back(), "Se organizaron  0 de 0 archivos");
@@ -460,20 +461,20 @@ TEST_F(OrganizerTest, MovesEveryFileIntoItsMonthsFolderOnce) {
 }
 
 TEST_F(OrganizerTest, AFileAlreadyInTheMonthsFolderIsNotReplaced) {
-    WritePdf(Pdf() + "/a.pdf", 2018, 3);
-    WritePdf(Pdf() + "/b.pdf", 2018, 3);
-    WriteFile(Pdf() + "/201803/b.pdf", "ya estaba");
+    WritePdf(Pdf() / "a.pdf", 2018, 3);
+    WritePdf(Pdf() / "b.pdf", 2018, 3);
+    WriteFile(Pdf() / "201803" / "b.pdf", "ya estaba");
     app::ZURuziRadira& window = OpenWithGroup();
     Type(window.EdDirpdf, "C:\\pdf");
     Click(window.Button3);
     EXPECT_EQ(Lines().back(), "Se organizaron  1 de 2 archivos");
-    EXPECT_EQ(ReadFile(Pdf() + "/201803/b.pdf"), "ya estaba");
-    EXPECT_TRUE(Exists(Pdf() + "/b.pdf"));
-    EXPECT_TRUE(Exists(Pdf() + "/201803/a.pdf"));
+    EXPECT_EQ(ReadFile(Pdf() / "201803" / "b.pdf"), "ya estaba");
+    EXPECT_TRUE(Exists(Pdf() / "b.pdf"));
+    EXPECT_TRUE(Exists(Pdf() / "201803" / "a.pdf"));
 }
 
 TEST_F(OrganizerTest, AFilePickedIsWalkedAsAFolderAndMovedAlone) {
-    WritePdf(Pdf() + "/201803/a.pdf", 2018, 3);
+    WritePdf(Pdf() / "201803" / "a.pdf", 2018, 3);
     answers_ = {u"C:\\pdf\\201803\\a.pdf"};
     app::ZURuziRadira& window = OpenWithGroup();
     Type(window.EdDirpdf, "C:\\pdf");
@@ -489,7 +490,7 @@ TEST_F(OrganizerTest, AFilePickedIsWalkedAsAFolderAndMovedAlone) {
 
     ClickHidden(window.Button5);  // hidden even with its group shown
     EXPECT_EQ(Lines().back(), "ok");
-    EXPECT_TRUE(Exists(Pdf() + "/201803/201803/a.pdf"));
+    EXPECT_TRUE(Exists(Pdf() / "201803" / "201803" / "a.pdf"));
 
     // Gone now, so its time cannot be read.
     std::size_t lines = Lines().size();
@@ -499,9 +500,9 @@ TEST_F(OrganizerTest, AFilePickedIsWalkedAsAFolderAndMovedAlone) {
 }
 
 TEST_F(OrganizerTest, TheTestButtonReportsARefusedMoveAndAFolderByTheErrorBox) {
-    WritePdf(Pdf() + "/a.pdf", 2018, 3);
-    WriteFile(Pdf() + "/201803/a.pdf", "ya estaba");
-    fs::create_directories(DriveC() + "/inetpub/wwwroot/fe-pdf");
+    WritePdf(Pdf() / "a.pdf", 2018, 3);
+    WriteFile(Pdf() / "201803" / "a.pdf", "ya estaba");
+    fs::create_directories(DriveC() / "inetpub" / "wwwroot" / "fe-pdf");
     app::ZURuziRadira& window = OpenWithGroup();
     ClickHidden(window.Button5);  // the default text names a folder
     std::string title = Utf8(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
@@ -511,24 +512,24 @@ TEST_F(OrganizerTest, TheTestButtonReportsARefusedMoveAndAFolderByTheErrorBox) {
     Type(window.EdDirpdf, "C:\\pdf\\a.pdf");
     ClickHidden(window.Button5);
     EXPECT_EQ(Lines().back(), "error");
-    EXPECT_EQ(ReadFile(Pdf() + "/201803/a.pdf"), "ya estaba");
+    EXPECT_EQ(ReadFile(Pdf() / "201803" / "a.pdf"), "ya estaba");
 }
 
 TEST_F(OrganizerTest, AFolderEndingInABackslashMovesOnlyIntoMonthFoldersThatExist) {
     struct Case {
         const char* edit;
-        std::string folder;
+        fs::path folder;
     } cases[] = {{"C:\\pdf\\", Pdf()}, {"C:\\", DriveC()}};
     app::ZURuziRadira& window = OpenWithGroup();
     for (const Case& c : cases) {
-        WritePdf(c.folder + "/a.pdf", 2018, 3);
-        WritePdf(c.folder + "/d.pdf", 2018, 4);
-        fs::create_directories(c.folder + "/201803");
+        WritePdf(c.folder / "a.pdf", 2018, 3);
+        WritePdf(c.folder / "d.pdf", 2018, 4);
+        fs::create_directories(c.folder / "201803");
         Type(window.EdDirpdf, c.edit);
         Click(window.Button3);
         EXPECT_EQ(Lines().back(), "Se organizaron  1 de 2 archivos") << c.edit;
-        EXPECT_TRUE(Exists(c.folder + "/201803/a.pdf")) << c.edit;
-        EXPECT_TRUE(Exists(c.folder + "/d.pdf")) << c.edit;
-        EXPECT_FALSE(Exists(c.folder + "/201804")) << c.edit;
+        EXPECT_TRUE(Exists(c.folder / "201803" / "a.pdf")) << c.edit;
+        EXPECT_TRUE(Exists(c.folder / "d.pdf")) << c.edit;
+        EXPECT_FALSE(Exists(c.folder / "201804")) << c.edit;
     }
 }

@@ -1,0 +1,54 @@
+#pragma once
+
+// Private to the layer's Win32 files: new content for a file, written beside
+// it and put in its place in one step once it is on disk, or not at all.
+#include <string>
+#include <string_view>
+
+#include "platform/handle-win32.h"
+
+namespace platform {
+
+class AtomicFile {
+public:
+    // A hidden temporary file in folder (a path ending in a backslash), named
+    // stem and six random characters; see Made(). It goes with the object
+    // unless Commit put it in place.
+    AtomicFile(const std::wstring& folder, const std::wstring& stem);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // False, GetLastError set, when the temporary could not be made.
+    bool Made() const { return made_; }
+
+    // False, GetLastError set, when a write fails; part of bytes may be
+    // written.
+    bool Write(std::string_view bytes) { return WriteAll(file_.get(), bytes); }
+
+    // Puts the content on disk and closes the temporary; false, GetLastError
+    // set, when the disk did not take it all.
+    bool Flush();
+
+    // Puts the flushed temporary in target's place with the DOS attributes
+    // given (never read-only: a failed commit could not remove it then): by
+    // ReplaceFileW when replace is set, which keeps the replaced file's
+    // security, else by a move that fails on an existing target. Then flushes
+    // the folder so that the new name is on disk as well. False, GetLastError
+    // set, when the file could not take target's place; target is then as it
+    // was. A folder that will not flush cannot undo what took place, so it is
+    // no failure.
+    bool Commit(const std::wstring& target, bool replace, DWORD attributes);
+
+private:
+    bool Replace(const std::wstring& target);
+
+    std::wstring folder_;
+    std::wstring stem_;
+    std::wstring path_;
+    Handle file_;
+    bool made_ = false;
+    bool inPlace_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,184 @@
+#include "platform/file_ops.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/handle-win32.h"
+#include "platform/random.h"
+
+namespace platform {
+
+namespace {
+
+// A FILETIME counts 100-nanosecond ticks from 1601-01-01 UTC.
+using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+constexpr Ticks kUnixEpoch{116'444'736'000'000'000};
+static_assert(std::ratio_less_equal_v<FileTime::period, Ticks::period>, "a FileTime counts at least ticks");
+
+std::optional<FileTime> FromFiletime(const FILETIME& time) {
+    std::uint64_t raw = (std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    if (raw > std::uint64_t(INT64_MAX)) return std::nullopt;
+    Ticks since = Ticks(std::int64_t(raw)) - kUnixEpoch;
+    if (since > std::chrono::duration_cast<Ticks>(FileTime::duration::max()) ||
+        since < std::chrono::duration_cast<Ticks>(FileTime::duration::min())) {
+        return std::nullopt;
+    }
+    return FileTime(std::chrono::duration_cast<FileTime::duration>(since));
+}
+
+static_assert(std::chrono::duration_cast<Ticks>(FileTime::duration::min()) + kUnixEpoch > Ticks(0),
+              "every FileTime lies after 1601");
+
+FILETIME ToFiletime(FileTime time) {
+    std::uint64_t raw = std::uint64_t((std::chrono::floor<Ticks>(time.time_since_epoch()) + kUnixEpoch).count());
+    return FILETIME{DWORD(raw & 0xFFFFFFFF), DWORD(raw >> 32)};
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// What a file may be given; the rest the file system keeps for itself.
+constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Zero times are left as they are.
+bool SetBasicInfo(HANDLE file, FILE_BASIC_INFO info) {
+    info.FileAttributes &= kSettableAttributes;
+    if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    return ::SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof info);
+}
+
+bool SetAttributes(HANDLE file, DWORD attributes) {
+    FILE_BASIC_INFO info{};
+    info.FileAttributes = attributes;
+    return SetBasicInfo(file, info);
+}
+
+bool DeleteOnClose(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// Goes when the handle closes. A read-only file cannot go, so it loses the
+// attribute first and gets it back when it stays.
+bool DeleteSourceOnClose(HANDLE file, DWORD attributes) {
+    const bool readOnly = attributes & FILE_ATTRIBUTE_READONLY;
+    if (readOnly && !SetAttributes(file, attributes & ~FILE_ATTRIBUTE_READONLY)) return false;
+    if (DeleteOnClose(file)) return true;
+    if (readOnly) SetAttributes(file, attributes);
+    return false;
+}
+
+bool CopyContent(HANDLE from, HANDLE to) {
+    std::string buffer(1 << 16, '\0');
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(from, buffer.data(), DWORD(buffer.size()), &got, nullptr)) return false;
+        if (got == 0) return true;
+        if (!WriteAll(to, std::string_view(buffer.data(), got))) return false;
+    }
+}
+
+struct Temporary {
+    std::wstring path;
+    Handle file;
+};
+
+// A hidden file of its own in folder (a path up to its last separator, or
+// empty). Others may only rename or delete it meanwhile, which its rename
+// by path needs.
+Temporary MakeTemporary(const std::wstring& folder) {
+    const wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        Temporary made{folder + L".dz-", Handle()};
+        for (int i = 0; i < 6; ++i) made.path += letters[Random(36)];
+        made.file = Handle(::CreateFileW(made.path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                                         CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+        if (made.file.valid() || ::GetLastError() != ERROR_FILE_EXISTS) return made;
+    }
+    return Temporary();
+}
+
+// Windows's own copy between volumes leaves a part of the file behind when
+// the disk fills, so the copy is ours: made under a hidden name in the
+// target's folder, given the source's times and attributes, put on disk, and
+// only then named as the target; the source goes last. Any failure takes the
+// copy away and leaves the source as it was.
+bool MoveAcross(const std::wstring& source, const std::wstring& target) {
+    // A folder is never copied, nor a link: the handle below follows it, and
+    // deleting through it would take the link's target away.
+    DWORD own = ::GetFileAttributesW(source.c_str());
+    if (own == INVALID_FILE_ATTRIBUTES || (own & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        return false;
+    }
+    // Refused while another process writes or holds the source undeletable,
+    // as a rename is; while it is copied no writer can start and nobody can
+    // rename or delete it, so what goes at the end is what was copied.
+    Handle from(::CreateFileW(source.c_str(), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    FILE_BASIC_INFO basic;
+    if (!from.valid() || !::GetFileInformationByHandleEx(from.get(), FileBasicInfo, &basic, sizeof basic)) {
+        return false;
+    }
+    std::wstring::size_type nameStart = target.find_last_of(L"\\/");
+    nameStart = nameStart != std::wstring::npos ? nameStart + 1 : target.size() >= 2 && target[1] == L':' ? 2 : 0;
+    Temporary copy = MakeTemporary(target.substr(0, nameStart));
+    if (!copy.file.valid()) return false;
+    basic.ChangeTime.QuadPart = 0;
+    // Times after the last write, which would move them. The handle stays
+    // open across the rename, so the file is still ours to take away.
+    if (CopyContent(from.get(), copy.file.get()) && SetBasicInfo(copy.file.get(), basic) &&
+        ::FlushFileBuffers(copy.file.get()) && ::MoveFileExW(copy.path.c_str(), target.c_str(), 0)) {
+        if (DeleteSourceOnClose(from.get(), basic.FileAttributes)) return true;
+    }
+    // Read-only from the source, it could not go.
+    SetAttributes(copy.file.get(), FILE_ATTRIBUTE_HIDDEN);
+    DeleteOnClose(copy.file.get());
+    return false;
+}
+
+}  // namespace
+
+std::optional<FileTime> LastWriteTime(std::u16string_view path) {
+    const std::wstring wide = Wide(path);
+    Handle file(::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (file.valid()) {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!::GetFileInformationByHandle(file.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return std::nullopt;
+        }
+        return FromFiletime(info.ftLastWriteTime);
+    }
+    // Held by another process that shares nothing: its folder entry still tells.
+    if (::GetLastError() != ERROR_SHARING_VIOLATION) return std::nullopt;
+    WIN32_FILE_ATTRIBUTE_DATA entry;
+    if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &entry) ||
+        (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return std::nullopt;
+    }
+    return FromFiletime(entry.ftLastWriteTime);
+}
+
+bool SetLastWriteTime(std::u16string_view path, FileTime time) {
+    Handle file(::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return false;
+    // Root under Wine opens a read-only file for writing; Windows lets nobody.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(file.get(), &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+        return false;
+    }
+    const FILETIME lastWrite = ToFiletime(time);
+    return ::SetFileTime(file.get(), nullptr, nullptr, &lastWrite);
+}
+
+bool MoveWithoutReplacing(std::u16string_view source, std::u16string_view target) {
+    const std::wstring from = Wide(source);
+    const std::wstring to = Wide(target);
+    if (::MoveFileExW(from.c_str(), to.c_str(), 0)) return true;
+    return ::GetLastError() == ERROR_NOT_SAME_DEVICE && MoveAcross(from, to);
+}
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Runs the cross-built tests (scripts/cross-build.sh) under Wine, in a fresh
+# prefix with two test drives: S: on another file system than the build
+# folder, T: a tiny disk that fills. Usage: wine-tests.sh [build-win [ctest
+# arguments]]
+set -euo pipefail
+build=$(realpath "${1:-build-win}")
+shift || true
+[ -f "$build/CTestTestfile.cmake" ] || { echo "wine-tests: no cross build in $build (scripts/cross-build.sh)" >&2; exit 2; }
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+
+export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEARCH=win64
+# No prompts to install Mono or Gecko into the prefix.
+export WINEDLLOVERRIDES='mscoree,mshtml='
+# Wine takes the ANSI code page from LC_ALL; C.UTF-8 gives 1252 (OEM 437).
+export LC_ALL=${LC_ALL:-C.UTF-8}
+
+drives=$build/wine-drives
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo -n)
+mounted=()
+shm_dir=
+cleanup() {
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w 2>/dev/null || true
+  for dir in "${mounted[@]}"; do "${as_root[@]}" umount "$dir" || true; done
+  [ -z "$shm_dir" ] || rm -rf "$shm_dir"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Leftovers of a run that was killed: its server, its mounts, its prefix.
+"$wineserver" -k 2>/dev/null || true
+for dir in "$drives"/*; do
+  if mountpoint -q "$dir"; then "${as_root[@]}" umount "$dir"; fi
+done
+rm -rf "$WINEPREFIX" "$drives"
+mkdir -p "$WINEPREFIX" "$drives/s" "$drives/t"
+
+mount_tmpfs() {
+  "${as_root[@]}" mount -t tmpfs -o "size=$2,uid=$(id -u),gid=$(id -g),mode=0700" tmpfs "$1" 2>/dev/null && mounted+=("$1")
+}
+
+start=$SECONDS
+# Persistent, so every test finds the prefix's services already running.
+"$wineserver" -p
+# Wine's helper processes inherit this one's standard streams; started from a
+# test they would hold ctest's pipes open and each test would hang.
+"$wine" wineboot --init </dev/null >/dev/null 2>&1
+# Returns once the prefix answers.
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1
+# Dot-files are not hidden on Windows.
+"$wine" reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f </dev/null >/dev/null 2>&1
+echo "wine-tests: prefix ready in $((SECONDS - start)) s" >&2
+
+DZ_TEST_DRIVES=
+if mount_tmpfs "$drives/s" 64m; then
+  other=$drives/s
+else
+  shm_dir=$(mktemp -d /dev/shm/dz-test-s.XXXXXX)
+  other=$shm_dir
+fi
+if [ "$(stat -c %d "$other")" != "$(stat -c %d "$build")" ]; then
+  ln -s "$other" "$WINEPREFIX/dosdevices/s:"
+  DZ_TEST_DRIVES+="S=other-volume "
+fi
+# Only a real small file system fills; without mounting T: stays absent.
+if mount_tmpfs "$drives/t" 256k; then
+  ln -s "$drives/t" "$WINEPREFIX/dosdevices/t:"
+  DZ_TEST_DRIVES+="T=small-disk"
+fi
+export DZ_TEST_DRIVES=${DZ_TEST_DRIVES% }
+echo "wine-tests: DZ_TEST_DRIVES='$DZ_TEST_DRIVES' LC_ALL=$LC_ALL" >&2
+
+# One at a time: the tests share the prefix's registry, C:\fatalerr.txt and
+# the default log folder, as programs on one Windows machine do.
+status=0
+ctest --test-dir "$build" --output-on-failure -j 1 --timeout 120 "$@" </dev/null || status=$?
+exit "$status"
