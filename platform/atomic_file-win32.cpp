@@ -55,7 +55,7 @@ bool AtomicFile::Commit(const std::wstring& target, bool replace, DWORD attribut
     // The temporary takes its place already as it is to stay: Wine's
     // ReplaceFileW keeps the replacement's attributes, Windows merges in the
     // replaced file's, and a move keeps them all.
-    if (!SetAttributes(path_, attributes)) return false;
+    if (!SetAttributes(path_, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY))) return false;
     if (replace ? !Replace(target) : !::MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
         return false;
     }

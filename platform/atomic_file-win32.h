@@ -25,13 +25,15 @@ public:
     // False, GetLastError set, when a write fails; part of bytes may be
     // written.
     bool Write(std::string_view bytes) { return WriteAll(file_.get(), bytes); }
+    HANDLE handle() const { return file_.get(); }
 
     // Puts the content on disk and closes the temporary; false, GetLastError
     // set, when the disk did not take it all.
     bool Flush();
 
     // Puts the flushed temporary in target's place with the DOS attributes
-    // given (never read-only: a failed commit could not remove it then): by
+    // given (read-only only once it is there, so a failed commit can still
+    // remove it): by
     // ReplaceFileW when replace is set, which keeps the replaced file's
     // security, else by a move that fails on an existing target. Then flushes
     // the folder so that the new name is on disk as well. False, GetLastError

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file-win32.h"
 #include "platform/handle-win32.h"
-#include "platform/random.h"
 
 namespace platform {
 
@@ -35,13 +35,11 @@ FILETIME ToFiletime(FileTime time) {
     return FILETIME{DWORD(raw & 0xFFFFFFFF), DWORD(raw >> 32)};
 }
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 // What a file may be given; the rest the file system keeps for itself.
 constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                       FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// Zero times are left as they are.
+// Times and attributes through an open handle; zero times are left alone.
 bool SetBasicInfo(HANDLE file, FILE_BASIC_INFO info) {
     info.FileAttributes &= kSettableAttributes;
     if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
@@ -54,17 +52,13 @@ bool SetAttributes(HANDLE file, DWORD attributes) {
     return SetBasicInfo(file, info);
 }
 
-bool DeleteOnClose(HANDLE file) {
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
-}
-
 // Goes when the handle closes. A read-only file cannot go, so it loses the
 // attribute first and gets it back when it stays.
 bool DeleteSourceOnClose(HANDLE file, DWORD attributes) {
     const bool readOnly = attributes & FILE_ATTRIBUTE_READONLY;
-    if (readOnly && !SetAttributes(file, attributes & ~FILE_ATTRIBUTE_READONLY)) return false;
-    if (DeleteOnClose(file)) return true;
+    if (readOnly && !SetAttributes(file, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY))) return false;
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)) return true;
     if (readOnly) SetAttributes(file, attributes);
     return false;
 }
@@ -79,31 +73,10 @@ bool CopyContent(HANDLE from, HANDLE to) {
     }
 }
 
-struct Temporary {
-    std::wstring path;
-    Handle file;
-};
-
-// A hidden file of its own in folder (a path up to its last separator, or
-// empty). Others may only rename or delete it meanwhile, which its rename
-// by path needs.
-Temporary MakeTemporary(const std::wstring& folder) {
-    const wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        Temporary made{folder + L".dz-", Handle()};
-        for (int i = 0; i < 6; ++i) made.path += letters[Random(36)];
-        made.file = Handle(::CreateFileW(made.path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
-                                         CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
-        if (made.file.valid() || ::GetLastError() != ERROR_FILE_EXISTS) return made;
-    }
-    return Temporary();
-}
-
 // Windows's own copy between volumes leaves a part of the file behind when
-// the disk fills, so the copy is ours: made under a hidden name in the
-// target's folder, given the source's times and attributes, put on disk, and
-// only then named as the target; the source goes last. Any failure takes the
-// copy away and leaves the source as it was.
+// the disk fills, so the copy is ours: a file that takes the target's name
+// only whole, with the source's times and attributes, and never over a file
+// that stands there; the source goes only once the copy is in place.
 bool MoveAcross(const std::wstring& source, const std::wstring& target) {
     // A folder is never copied, nor a link: the handle below follows it, and
     // deleting through it would take the link's target away.
@@ -122,18 +95,19 @@ bool MoveAcross(const std::wstring& source, const std::wstring& target) {
     }
     std::wstring::size_type nameStart = target.find_last_of(L"\\/");
     nameStart = nameStart != std::wstring::npos ? nameStart + 1 : target.size() >= 2 && target[1] == L':' ? 2 : 0;
-    Temporary copy = MakeTemporary(target.substr(0, nameStart));
-    if (!copy.file.valid()) return false;
-    basic.ChangeTime.QuadPart = 0;
-    // Times after the last write, which would move them. The handle stays
-    // open across the rename, so the file is still ours to take away.
-    if (CopyContent(from.get(), copy.file.get()) && SetBasicInfo(copy.file.get(), basic) &&
-        ::FlushFileBuffers(copy.file.get()) && ::MoveFileExW(copy.path.c_str(), target.c_str(), 0)) {
-        if (DeleteSourceOnClose(from.get(), basic.FileAttributes)) return true;
+    AtomicFile copy(target.substr(0, nameStart), L".dz-");
+    // Times after the last write, which would move them; the attributes come
+    // with the commit.
+    FILE_BASIC_INFO times = basic;
+    times.ChangeTime.QuadPart = 0;
+    times.FileAttributes = FILE_ATTRIBUTE_HIDDEN;
+    if (!copy.Made() || !CopyContent(from.get(), copy.handle()) || !SetBasicInfo(copy.handle(), times) ||
+        !copy.Flush() || !copy.Commit(target, false, basic.FileAttributes)) {
+        return false;
     }
-    // Read-only from the source, it could not go.
-    SetAttributes(copy.file.get(), FILE_ATTRIBUTE_HIDDEN);
-    DeleteOnClose(copy.file.get());
+    if (DeleteSourceOnClose(from.get(), basic.FileAttributes)) return true;
+    ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(target.c_str());
     return false;
 }
 

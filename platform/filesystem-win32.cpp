@@ -9,8 +9,6 @@ namespace platform {
 
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 FileAttributes FromWindows(DWORD attributes) {
     FileAttributes result;
     result.directory = attributes & FILE_ATTRIBUTE_DIRECTORY;

@@ -10,6 +10,9 @@
 
 namespace platform {
 
+// For opens that only look: nobody else is kept from anything.
+inline constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // The one owning file handle of the layer's Win32 files; an invalid handle
 // value is held as none.
 class Handle {

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whatever the build and the tests need and this
-# machine lacks. Needs root (or sudo) only when something is missing.
+# Installs, with apt-get, the packages named (by default what the Linux build
+# and its tests need) that this machine lacks. Needs root (or sudo) only when
+# something is missing.
 set -euo pipefail
 
-packages=(g++ cmake make libgtest-dev qt6-base-dev)
+packages=("$@")
+[ ${#packages[@]} -gt 0 ] || packages=(g++ cmake make libgtest-dev qt6-base-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
