@@ -19,8 +19,7 @@ class ActivityLogTest : public ScratchTest {
 protected:
     void SetUp() override {
         ScratchTest::SetUp();
-        platform::SetClock(&clock_);
-        clock_.Set(2018, 3, 5, 10, 0, 0);
+        FixClock(2018, 3, 5, 10, 0, 0);
     }
     static fs::path DefaultFolder() { return Host(u"C:\\inetpub\\wwwroot\\rudodoro\\bitacora"); }
 

@@ -17,33 +17,14 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-using Clock = std::chrono::system_clock;
-
-// Through the standard library, to the second at least (MinGW's keeps no
-// fraction).
-Clock::time_point ModifiedAt(const fs::path& path) {
-    return std::chrono::time_point_cast<Clock::duration>(fs::file_time_type::clock::to_sys(fs::last_write_time(path)));
-}
-
-void SetModified(const fs::path& path, Clock::time_point when) {
-    fs::last_write_time(path, fs::file_time_type::clock::from_sys(when));
-}
-
-Clock::time_point Utc(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
-    using namespace std::chrono;
-    return Clock::time_point(sys_days(year{y} / mo / d)) + hours(h) + minutes(mi) + seconds(s) + milliseconds(ms);
-}
-
-}  // namespace
-
 class CorreccionTest : public ScratchTest {
 protected:
     void SetUp() override {
         ScratchTest::SetUp();
         fs::create_directories(Host(C(u"f")));
     }
+
+    static void SetModified(const fs::path& path, HostTime when) { ASSERT_TRUE(SetTimes(path, when, when)) << path; }
 
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;
@@ -113,25 +94,23 @@ TEST_F(CorreccionTest, EveryOutcome) {
 }
 
 TEST_F(CorreccionTest, ARepairKeepsTheBlankBeforeTheUuidAndPutsTheTimeBack) {
-    clock_.Set(2018, 3, 20, 9, 0, 0, std::chrono::hours(-6));
-    platform::SetClock(&clock_);
+    FixClock(2018, 3, 20, 9, 0, 0, std::chrono::hours(-6));
     const std::u16string afn = C(u"f\\a.xml");
     const fs::path path = Host(afn);
     WriteFile(path, Invoice(kOpening + kUuid));
-    SetModified(path, Utc(2018, 3, 5, 16, 15, 37, 250));  // 10:15:37.25 local
+    SetModified(path, Utc(2018, 3, 5, 16, 15, 37, 2500000));  // 10:15:37.25 local
 
     EXPECT_TRUE(correccion_.Correccion1803(afn));
     EXPECT_EQ(ReadFile(path), Invoice(kOpening + " " + kAttribute + "  UUID=\"ABCDEF01-2345-6789-ABCD-EF0123456789\""
                                                      " FechaTimbrado=\"2018-03-05T10:00:00\"/>"));
-    EXPECT_EQ(ModifiedAt(path), Utc(2018, 3, 5, 16, 15, 36));
+    EXPECT_EQ(WriteTimeOf(path), Utc(2018, 3, 5, 16, 15, 36));
 
     // The second run finds the attribute and writes nothing: a rewrite would
     // leave the time of the write or the even second.
-    SetModified(path, Utc(2018, 3, 5, 16, 15, 37, 250));
-    const Clock::time_point set = ModifiedAt(path);
+    SetModified(path, Utc(2018, 3, 5, 16, 15, 37, 2500000));
     const std::string repaired = ReadFile(path);
     EXPECT_TRUE(correccion_.Correccion1803(afn));
-    EXPECT_EQ(ModifiedAt(path), set);
+    EXPECT_EQ(WriteTimeOf(path), Utc(2018, 3, 5, 16, 15, 37, 2500000));
     EXPECT_EQ(ReadFile(path), repaired);
     EXPECT_EQ(log_.Lines().size(), 1u);
 }

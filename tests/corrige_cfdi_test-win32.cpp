@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <filesystem>
 
 #include "platform/unicode.h"
@@ -49,37 +48,6 @@ HANDLE Inheritable(const wchar_t* path, DWORD access, DWORD disposition) {
                          FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-FILETIME Utc(int year, int month, int day, int hour, int minute, int second, int milliseconds) {
-    SYSTEMTIME time{};
-    time.wYear = static_cast<WORD>(year);
-    time.wMonth = static_cast<WORD>(month);
-    time.wDay = static_cast<WORD>(day);
-    time.wHour = static_cast<WORD>(hour);
-    time.wMinute = static_cast<WORD>(minute);
-    time.wSecond = static_cast<WORD>(second);
-    time.wMilliseconds = static_cast<WORD>(milliseconds);
-    FILETIME file{};
-    ::SystemTimeToFileTime(&time, &file);
-    return file;
-}
-
-std::uint64_t Ticks(FILETIME time) { return (std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime; }
-
-bool SetLastWrite(const fs::path& path, FILETIME time) {
-    HANDLE file = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    bool set = ::SetFileTime(file, nullptr, nullptr, &time);
-    ::CloseHandle(file);
-    return set;
-}
-
-std::uint64_t LastWrite(const fs::path& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-    return Ticks(data.ftLastWriteTime);
-}
-
 }  // namespace
 
 int RunProgram(const std::vector<std::u16string>& args, const fs::path& out, const fs::path& err) {
@@ -115,7 +83,8 @@ TEST_F(CorrigeCfdiTest, AnAccentedFolderItsLinesInUtf8ItsLogInTheAnsiCodePageAnd
     WriteFile(Host(folder + u"\\a.xml"), Invoice(kOpening + kUuid));
     WriteFile(Host(folder + u"\\b.xml"), Invoice(kOpening + " " + kAttribute + kUuid));
     WriteFile(Host(folder + u"\\c.xml"), Invoice(""));
-    ASSERT_TRUE(SetLastWrite(Host(folder + u"\\a.xml"), Utc(2018, 3, 5, 10, 15, 37, 250)));
+    const HostTime written = Utc(2018, 3, 5, 10, 15, 37, 2500000);
+    ASSERT_TRUE(SetTimes(Host(folder + u"\\a.xml"), written, written));
 
     Outcome run = Start({folder});
     EXPECT_EQ(run.status, 0);
@@ -139,14 +108,15 @@ TEST_F(CorrigeCfdiTest, AnAccentedFolderItsLinesInUtf8ItsLogInTheAnsiCodePageAnd
     EXPECT_EQ(LogFile(), log);
 
     EXPECT_EQ(ReadFile(Host(folder + u"\\a.xml")), Invoice(kOpening + " " + kAttribute + " " + kUuid));
-    EXPECT_EQ(LastWrite(Host(folder + u"\\a.xml")), Ticks(Utc(2018, 3, 5, 10, 15, 36, 0)));
+    EXPECT_EQ(WriteTimeOf(Host(folder + u"\\a.xml")), Utc(2018, 3, 5, 10, 15, 36));
     EXPECT_EQ(ReadFile(Host(folder + u"\\b.xml")), Invoice(kOpening + " " + kAttribute + kUuid));
     EXPECT_EQ(ReadFile(Host(folder + u"\\c.xml")), Invoice(""));
 }
 
 TEST_F(CorrigeCfdiTest, AnInvoiceLastWrittenBefore1980EndsTheRunWithItsError) {
     WriteFile(Host(C(u"viejo\\a.xml")), Invoice(kOpening + kUuid));
-    ASSERT_TRUE(SetLastWrite(Host(C(u"viejo\\a.xml")), Utc(1979, 6, 1, 12, 0, 0, 0)));
+    const HostTime written = Utc(1979, 6, 1, 12, 0, 0);
+    ASSERT_TRUE(SetTimes(Host(C(u"viejo\\a.xml")), written, written));
     Outcome run = Start({C(u"viejo")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");

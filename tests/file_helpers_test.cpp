@@ -1,17 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdint>
 #include <filesystem>
 #include <iterator>
 #include <limits>
-#include <optional>
-#include <ratio>
 #include <string>
 
 #include "platform/error.h"
 #include "support/file_helpers.h"
-#include "tests/scratch.h"
+#include "tests/file_helpers_test.h"
 
 namespace fs = std::filesystem;
 using support::FechaHora;
@@ -19,51 +15,12 @@ using support::LeeFechaArch;
 using support::MueveArchivo;
 using support::PonFechaArch;
 
-// A file's times as the file system keeps them, to the 100 ns Windows keeps,
-// set and read beside the layer: in this test's -posix and -win32 files.
-using HostTime = std::chrono::sys_time<std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>>;
-bool SetTimes(const fs::path& path, HostTime access, HostTime write);  // false where the times were not taken
-std::optional<HostTime> WriteTimeOf(const fs::path& path);
-std::optional<HostTime> AccessTimeOf(const fs::path& path);
-
 namespace {
-
-// A UTC time, with ticks of 100 ns.
-HostTime Utc(int year, int month, int day, int hour, int minute, int second, std::int64_t ticks = 0) {
-    using namespace std::chrono;
-    return sys_days{std::chrono::year{year} / month / day} + hours(hour) + minutes(minute) + seconds(second) +
-           HostTime::duration(ticks);
-}
-
-// A local date and time as a date-time value.
-FechaHora Fecha(int year, int month, int day, int hour, int minute, int second) {
-    using namespace std::chrono;
-    days since = sys_days{std::chrono::year{year} / month / day} - sys_days{std::chrono::year{1899} / 12 / 30};
-    return static_cast<double>(since.count()) + (hour * 3600 + minute * 60 + second) / 86400.0;
-}
 
 // For messages.
 std::string Text(HostTime time) { return std::to_string(time.time_since_epoch().count()) + " x 100 ns"; }
 
 }  // namespace
-
-class FileHelpersTest : public ScratchTest {
-protected:
-    void SetUp() override {
-        ScratchTest::SetUp();
-        // Mexico City: local time is six hours behind UTC, whatever the file's date.
-        clock_.Set(2018, 3, 5, 12, 0, 0, std::chrono::hours(-6));
-        platform::SetClock(&clock_);
-    }
-
-    fs::path File() const { return DriveC() / "f.xml"; }
-
-    void SetWriteTime(const fs::path& path, HostTime write) {
-        ASSERT_TRUE(SetTimes(path, access_, write)) << path;
-    }
-
-    const HostTime access_ = Utc(2018, 3, 1, 8, 0, 0, 5);
-};
 
 TEST_F(FileHelpersTest, ATimeReadAndPutBackLosesTheOddSecondAndTheFraction) {
     WriteFile(File(), "x");

@@ -5,21 +5,17 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <ratio>
 #include <string>
 
 #include "platform/file_ops.h"
-#include "tests/prefix_test-posix.h"
+#include "tests/scratch.h"
 
 namespace fs = std::filesystem;
 using platform::FileTime;
 using std::chrono::nanoseconds;
 using std::chrono::seconds;
-
-using HostTime = std::chrono::sys_time<std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>>;
 
 namespace {
 
@@ -28,16 +24,6 @@ constexpr timespec kMarch2018{1520264096, 987654321};
 constexpr timespec kApril2018{1523000000, 123456789};
 
 FileTime AsFileTime(timespec time) { return FileTime(seconds(time.tv_sec) + nanoseconds(time.tv_nsec)); }
-
-timespec AsTimespec(HostTime time) {
-    auto whole = std::chrono::floor<seconds>(time);
-    return timespec{static_cast<time_t>(whole.time_since_epoch().count()),
-                    static_cast<long>(std::chrono::duration_cast<nanoseconds>(time - whole).count())};
-}
-
-HostTime AsHostTime(timespec time) {
-    return HostTime(seconds(time.tv_sec) + std::chrono::duration_cast<HostTime::duration>(nanoseconds(time.tv_nsec)));
-}
 
 // False where the file system would not take the times.
 bool SetTimespecs(const fs::path& path, timespec access, timespec write, int flags = 0) {
@@ -67,22 +53,7 @@ bool SetDosAttribute(const fs::path& path, const std::string& value) {
 
 }  // namespace
 
-// The portable test's view of file times.
-bool SetTimes(const fs::path& path, HostTime access, HostTime write) {
-    return SetTimespecs(path, AsTimespec(access), AsTimespec(write));
-}
-
-std::optional<HostTime> WriteTimeOf(const fs::path& path) {
-    std::optional<struct stat> st = StatOf(path);
-    return st ? std::optional<HostTime>(AsHostTime(st->st_mtim)) : std::nullopt;
-}
-
-std::optional<HostTime> AccessTimeOf(const fs::path& path) {
-    std::optional<struct stat> st = StatOf(path);
-    return st ? std::optional<HostTime>(AsHostTime(st->st_atim)) : std::nullopt;
-}
-
-class FileOpsPosixTest : public PrefixTest {};
+using FileOpsPosixTest = ScratchTest;
 
 TEST_F(FileOpsPosixTest, TimesToTheNanosecondThroughLinks) {
     const fs::path file = DriveC() / "a.xml";

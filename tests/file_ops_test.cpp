@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <ratio>
 #include <string>
 #include <vector>
 
@@ -15,13 +13,6 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
-
-// A file's times as the file system keeps them, to the 100 ns Windows keeps,
-// set and read beside the layer: in this test's -posix and -win32 files.
-using HostTime = sys_time<duration<std::int64_t, std::ratio<1, 10'000'000>>>;
-bool SetTimes(const fs::path& path, HostTime access, HostTime write);  // false where the times were not taken
-std::optional<HostTime> WriteTimeOf(const fs::path& path);
-std::optional<HostTime> AccessTimeOf(const fs::path& path);
 
 namespace {
 
@@ -129,28 +120,37 @@ TEST_F(FileOpsTest, MoveRefusesASourceAnotherWriterHolds) {
 TEST_F(FileOpsTest, MoveAcrossVolumesKeepsContentTimeAndAttributes) {
     std::optional<std::u16string> other = OtherVolume();
     if (!other) GTEST_SKIP() << "no second volume here";
-    const fs::path source = DriveC() / "a.pdf";
-    const std::string content = BigContent();
-    WriteFile(source, content);
-    ASSERT_TRUE(SetTimes(source, kMarch2018, kJune2018));
+    fs::create_directory(Host(*other + u"\\mes"));
     // Only where both file systems keep them.
     WriteFile(Host(*other + u"\\probe"), "x");
-    const bool attributes = SetDosAttributes(Host(*other + u"\\probe"), false, true, true) &&
-                            SetDosAttributes(source, false, true, true);
-    fs::create_directory(Host(*other + u"\\mes"));
+    const bool attributes = SetDosAttributes(Host(*other + u"\\probe"), true, true, true);
+    const std::string content = BigContent();
+    struct Case {
+        std::u16string name;
+        bool readOnly, hidden, system;
+    } cases[] = {
+        {u"a.pdf", false, true, true},
+        {u"fijo.pdf", true, false, false},  // a read-only source goes all the same, as a rename lets it
+    };
+    for (const Case& c : cases) {
+        const fs::path source = Host(C(c.name));
+        WriteFile(source, content);
+        ASSERT_TRUE(SetTimes(source, kMarch2018, kJune2018));
+        const bool marked = attributes && SetDosAttributes(source, c.readOnly, c.hidden, c.system);
 
-    const std::u16string target = *other + u"\\mes\\a.pdf";
-    ASSERT_TRUE(platform::MoveWithoutReplacing(C(u"a.pdf"), target));
-    EXPECT_EQ(WriteTimeOf(Host(target)), kJune2018);
-    if (attributes) {
-        auto entries = platform::FindFiles(target);
-        ASSERT_EQ(entries.size(), 1u);
-        EXPECT_TRUE(entries[0].attributes.hidden);
-        EXPECT_TRUE(entries[0].attributes.system);
-        EXPECT_FALSE(entries[0].attributes.readOnly);
+        const std::u16string target = *other + u"\\mes\\" + c.name;
+        ASSERT_TRUE(platform::MoveWithoutReplacing(C(c.name), target)) << Utf8(c.name);
+        EXPECT_EQ(WriteTimeOf(Host(target)), kJune2018);
+        if (marked) {
+            auto entries = platform::FindFiles(target);
+            ASSERT_EQ(entries.size(), 1u);
+            EXPECT_EQ(entries[0].attributes.hidden, c.hidden) << Utf8(c.name);
+            EXPECT_EQ(entries[0].attributes.system, c.system) << Utf8(c.name);
+            EXPECT_EQ(entries[0].attributes.readOnly, c.readOnly) << Utf8(c.name);
+        }
+        EXPECT_EQ(ReadFile(Host(target)), content);
+        EXPECT_FALSE(Exists(source));
     }
-    EXPECT_EQ(ReadFile(Host(target)), content);
-    EXPECT_FALSE(Exists(source));
 }
 
 TEST_F(FileOpsTest, MoveAcrossVolumesRefusedLeavesBothSides) {

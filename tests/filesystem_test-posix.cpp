@@ -1,26 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "platform/filesystem.h"
+#include "tests/filesystem_test.h"
 #include "tests/prefix_test-posix.h"
 
 namespace fs = std::filesystem;
 
-using Names = std::vector<std::u16string>;
-
 namespace {
-
-Names SortedNames(const std::vector<platform::FolderEntry>& entries) {
-    Names names;
-    for (const auto& entry : entries) names.push_back(entry.name);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // False where the file system keeps no extended attributes.
 bool SetDosAttribute(const fs::path& path, const std::string& text) {

@@ -1,27 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "platform/filesystem.h"
+#include "tests/filesystem_test.h"
 #include "tests/scratch.h"
 
 namespace fs = std::filesystem;
-
-using Names = std::vector<std::u16string>;
-
-namespace {
-
-Names SortedNames(const std::vector<platform::FolderEntry>& entries) {
-    Names names;
-    for (const auto& entry : entries) names.push_back(entry.name);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-}  // namespace
 
 class FileSystemTest : public ScratchTest {};
 

@@ -18,8 +18,7 @@ protected:
 
 // A second copy of the program logging to the same day's file at that moment.
 TEST_F(LogWriterTest, AnotherWriterHoldingTheDaysFileGetsTheSharingError) {
-    clock_.Set(2018, 3, 5, 12, 0, 0);
-    platform::SetClock(&clock_);
+    FixClock(2018, 3, 5, 12, 0, 0);
     const fs::path day = Host(C(u"ZeriDiradu180305.txt"));
     WriteFile(day, "antes\r\n");
     HANDLE other = ::CreateFileW(day.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -32,9 +31,8 @@ protected:
     void WritePdf(const std::u16string& path, int year, int month) {
         const fs::path host = Host(path);
         WriteFile(host, "%PDF " + Utf8(path));
-        using namespace std::chrono;
-        const sys_seconds noon{sys_days(std::chrono::year{year} / month / 15) + hours(12)};
-        fs::last_write_time(host, file_clock::from_sys(noon));
+        const HostTime noon = Utc(year, month, 15, 12, 0, 0);
+        ASSERT_TRUE(SetTimes(host, noon, noon)) << host;
     }
 
     app::ActivityLog log_;

@@ -12,13 +12,13 @@
 #include "platform/unicode.h"
 #include "support/registry_store.h"
 #include "tests/prefix_test-posix.h"
+#include "tests/registry_store_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace support;
 
-const std::u16string kDefaultDir = u"C:\\inetpub\\wwwroot\\rudodoro\\bitacora\\";
 const std::string kHead = "Windows Registry Editor Version 5.00\r\n\r\n";
 const std::string k32 = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Velmor\\tulvo]\r\n";
 const std::string k64 = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmor\\tulvo]\r\n";
@@ -39,19 +39,12 @@ protected:
 
     static void SetMode(const fs::path& path, fs::perms perms) { fs::permissions(path, perms); }
 
-    // What every refused write leaves: both modes 1, the default log folder,
-    // and no error.
+    // A start with every write refused, which leaves the store and the prefix
+    // as they were.
     void ExpectWritesRefused() {
         const std::string before = Store();
         const auto entries = PrefixEntries();
-        EXPECT_NO_THROW(IniciaModosReg());
-        EXPECT_EQ(ModoRegLee, 1);
-        EXPECT_EQ(ModoRegEscribe, 1);
-        std::u16string dir;
-        EXPECT_NO_THROW(dir = LeeDirBitacora());
-        EXPECT_EQ(dir, kDefaultDir);
-        EXPECT_FALSE(EscribeRegStr64(u"tulvo", u"x", u"1"));
-        EXPECT_FALSE(EscribeRegStr32(u"tulvo", u"x", u"1"));
+        ExpectAStartWithoutWriteRights();
         EXPECT_EQ(Store(), before);
         EXPECT_EQ(PrefixEntries(), entries);
     }

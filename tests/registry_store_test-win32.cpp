@@ -6,13 +6,13 @@
 #include <string>
 
 #include "support/registry_store.h"
+#include "tests/registry_store_test.h"
 #include "tests/scratch.h"
 
 namespace {
 
 using namespace support;
 
-const std::u16string kDefaultDir = u"C:\\inetpub\\wwwroot\\rudodoro\\bitacora\\";
 constexpr wchar_t kTulvo[] = L"Software\\Velmor\\tulvo";
 
 // A string value as the machine's registry holds it, read without the layer.
@@ -143,14 +143,7 @@ TEST_F(RegistryStoreWin32Test, AKeyNobodyMayWriteStoresNothingAndTheDefaultsServ
     ReadOnlyKey key32(KEY_WOW64_32KEY);
     ReadOnlyKey key64(KEY_WOW64_64KEY);
 
-    EXPECT_NO_THROW(IniciaModosReg());
-    EXPECT_EQ(ModoRegLee, 1);
-    EXPECT_EQ(ModoRegEscribe, 1);
-    std::u16string dir;
-    EXPECT_NO_THROW(dir = LeeDirBitacora());
-    EXPECT_EQ(dir, kDefaultDir);
-    EXPECT_FALSE(EscribeRegStr32(u"tulvo", u"x", u"1"));
-    EXPECT_FALSE(EscribeRegStr64(u"tulvo", u"x", u"1"));
+    ExpectAStartWithoutWriteRights();
     EXPECT_EQ(MachineValueCount(KEY_WOW64_32KEY), 0);
     EXPECT_EQ(MachineValueCount(KEY_WOW64_64KEY), 0);
 }

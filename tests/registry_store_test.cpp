@@ -10,6 +10,7 @@
 
 #include "platform/error.h"
 #include "platform/registry.h"
+#include "tests/registry_store_test.h"
 #include "tests/scratch.h"
 
 namespace {
@@ -18,7 +19,6 @@ using namespace support;
 using platform::RegString;
 using platform::RegValue;
 
-const std::u16string kDefaultDir = u"C:\\inetpub\\wwwroot\\rudodoro\\bitacora\\";
 constexpr char16_t kTulvo[] = u"Software\\Velmor\\tulvo";
 constexpr std::uint32_t k32 = platform::kKeyWow64_32Key;
 constexpr std::uint32_t k64 = platform::kKeyWow64_64Key;

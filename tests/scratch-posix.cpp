@@ -1,13 +1,15 @@
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "platform/paths-posix.h"
 #include "platform/prefix-posix.h"
-#include "support/registry_store.h"
 #include "tests/prefix_test-posix.h"
 
 namespace fs = std::filesystem;
@@ -23,21 +25,15 @@ struct ScratchTest::Volumes {
     std::unique_ptr<ScopedTmpfs> other, small;
 };
 
-void ScratchTest::SetUp() {
-    savedCwd_ = fs::current_path();
+void ScratchTest::MakeWorld() {
     std::string pattern = (fs::temp_directory_path() / "dz-test-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     volumes_ = std::make_shared<Volumes>();
     platform::StartUpInPrefix(root_ / "prefix");
-    platform::SetClock(nullptr);
-    support::ModoRegLee = 2;
-    support::ModoRegEscribe = 2;
 }
 
-void ScratchTest::TearDown() {
-    platform::SetClock(nullptr);
-    fs::current_path(savedCwd_);
+void ScratchTest::RemoveWorld() {
     volumes_.reset();  // unmounted before the tree goes
     std::error_code ignored;
     // Put write bits back so the whole tree can go.
@@ -90,6 +86,42 @@ bool ScratchTest::SetDosAttributes(const fs::path& path, bool readOnly, bool hid
     std::string text = "0x";
     text += digits[(readOnly ? 1 : 0) | (hidden ? 2 : 0) | (system ? 4 : 0)];
     return ::setxattr(path.c_str(), "user.DOSATTRIB", text.data(), text.size(), 0) == 0;
+}
+
+namespace {
+
+timespec AsTimespec(HostTime time) {
+    const auto whole = std::chrono::floor<std::chrono::seconds>(time);
+    return timespec{static_cast<time_t>(whole.time_since_epoch().count()),
+                    static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(time - whole).count())};
+}
+
+HostTime AsHostTime(timespec time) {
+    return HostTime(std::chrono::seconds(time.tv_sec) +
+                    std::chrono::duration_cast<HostTime::duration>(std::chrono::nanoseconds(time.tv_nsec)));
+}
+
+std::optional<struct stat> StatOf(const fs::path& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return st;
+}
+
+}  // namespace
+
+bool ScratchTest::SetTimes(const fs::path& path, HostTime access, HostTime write) {
+    const timespec times[2] = {AsTimespec(access), AsTimespec(write)};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+std::optional<HostTime> ScratchTest::WriteTimeOf(const fs::path& path) {
+    std::optional<struct stat> st = StatOf(path);
+    return st ? std::optional<HostTime>(AsHostTime(st->st_mtim)) : std::nullopt;
+}
+
+std::optional<HostTime> ScratchTest::AccessTimeOf(const fs::path& path) {
+    std::optional<struct stat> st = StatOf(path);
+    return st ? std::optional<HostTime>(AsHostTime(st->st_atim)) : std::nullopt;
 }
 
 void PrefixTest::MapDrive(char letter, const fs::path& hostFolder) {

@@ -1,10 +1,10 @@
 #include <windows.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "support/registry_store.h"
 #include "tests/scratch.h"
 
 namespace fs = std::filesystem;
@@ -54,20 +54,14 @@ struct ScratchTest::Volumes {
     std::vector<fs::path> folders;  // made on other drives, to go at the end
 };
 
-void ScratchTest::SetUp() {
-    savedCwd_ = fs::current_path();
+void ScratchTest::MakeWorld() {
+    volumes_ = std::make_shared<Volumes>();
     root_ = fs::temp_directory_path() / RandomName();
     ASSERT_TRUE(fs::create_directories(root_ / "c"));
-    volumes_ = std::make_shared<Volumes>();
     ClearMachineState();
-    platform::SetClock(nullptr);
-    support::ModoRegLee = 2;
-    support::ModoRegEscribe = 2;
 }
 
-void ScratchTest::TearDown() {
-    platform::SetClock(nullptr);
-    fs::current_path(savedCwd_);
+void ScratchTest::RemoveWorld() {
     for (const fs::path& folder : volumes_->folders) RemoveTree(folder);
     RemoveTree(root_);
     ClearMachineState();
@@ -111,4 +105,48 @@ bool ScratchTest::SetDosAttributes(const fs::path& path, bool readOnly, bool hid
     if (hidden) attributes |= FILE_ATTRIBUTE_HIDDEN;
     if (system) attributes |= FILE_ATTRIBUTE_SYSTEM;
     return ::SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+}
+
+namespace {
+
+// FILETIME counts 100 ns from 1601.
+constexpr std::int64_t kTicksFrom1601To1970 = 116444736000000000;
+
+FILETIME AsFiletime(HostTime time) {
+    std::uint64_t ticks = static_cast<std::uint64_t>(time.time_since_epoch().count() + kTicksFrom1601To1970);
+    return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+HostTime AsHostTime(FILETIME time) {
+    std::int64_t ticks = static_cast<std::int64_t>(std::uint64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime);
+    return HostTime(HostTime::duration(ticks - kTicksFrom1601To1970));
+}
+
+std::optional<WIN32_FILE_ATTRIBUTE_DATA> DataOf(const fs::path& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    return data;
+}
+
+}  // namespace
+
+bool ScratchTest::SetTimes(const fs::path& path, HostTime access, HostTime write) {
+    // Backup semantics, so that a folder opens too.
+    HANDLE file = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const FILETIME accessTime = AsFiletime(access), writeTime = AsFiletime(write);
+    const bool set = ::SetFileTime(file, nullptr, &accessTime, &writeTime);
+    ::CloseHandle(file);
+    return set;
+}
+
+std::optional<HostTime> ScratchTest::WriteTimeOf(const fs::path& path) {
+    std::optional<WIN32_FILE_ATTRIBUTE_DATA> data = DataOf(path);
+    return data ? std::optional<HostTime>(AsHostTime(data->ftLastWriteTime)) : std::nullopt;
+}
+
+std::optional<HostTime> ScratchTest::AccessTimeOf(const fs::path& path) {
+    std::optional<WIN32_FILE_ATTRIBUTE_DATA> data = DataOf(path);
+    return data ? std::optional<HostTime>(AsHostTime(data->ftLastAccessTime)) : std::nullopt;
 }

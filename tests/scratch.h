@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <ratio>
 #include <string>
 #include <string_view>
 
@@ -23,6 +26,13 @@ private:
     std::chrono::system_clock::time_point now_{};
     std::chrono::seconds offset_{0};
 };
+
+// A file's time as the file system keeps it, to the 100 ns Windows keeps; it
+// reaches past 2262, where a platform::FileTime ends.
+using HostTime = std::chrono::sys_time<std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>>;
+
+// A UTC date and time, with ticks of 100 ns.
+HostTime Utc(int year, int month, int day, int hour, int minute, int second, std::int64_t ticks = 0);
 
 // Every test gets folders of its own, the system clock, the registry modes of
 // a new process and a registry without the program's key, and its current
@@ -58,13 +68,28 @@ protected:
     // cannot be set.
     static bool SetDosAttributes(const std::filesystem::path& path, bool readOnly, bool hidden, bool system);
 
+    // A file's or folder's times, set and read beside the layer. False or
+    // nothing where the file system would not take or give them.
+    static bool SetTimes(const std::filesystem::path& path, HostTime access, HostTime write);
+    static std::optional<HostTime> WriteTimeOf(const std::filesystem::path& path);
+    static std::optional<HostTime> AccessTimeOf(const std::filesystem::path& path);
+
     static std::string ReadFile(const std::filesystem::path& path);
     static void WriteFile(const std::filesystem::path& path, const std::string& bytes);
     static bool Exists(const std::filesystem::path& path);
 
+    // Makes clock_ the layer's clock, standing at that local time.
+    void FixClock(int year, int month, int day, int hour, int minute, int second,
+                  std::chrono::seconds offset = std::chrono::seconds(0));
+
     FixedClock clock_;
 
 private:
+    // This backend's part of SetUp and TearDown: the scratch folders, and the
+    // prefix (POSIX) or the machine's state cleared (Windows).
+    void MakeWorld();
+    void RemoveWorld();
+
     struct Volumes;
     std::filesystem::path root_;
     std::filesystem::path savedCwd_;

@@ -26,8 +26,7 @@ protected:
     fs::path Fresh() const { return Root() / "nuevo" / "prefijo"; }
     void SetUp() override {
         PrefixTest::SetUp();
-        platform::SetClock(&clock_);
-        clock_.Set(2026, 12, 16, 9, 30, 0);
+        FixClock(2026, 12, 16, 9, 30, 0);
     }
     void StartInFresh() {
         std::vector<std::u16string> args{u"--prefijo=" + Fresh().u16string()};

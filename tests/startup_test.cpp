@@ -19,8 +19,7 @@ class StartUpTest : public ScratchTest {
 protected:
     void SetUp() override {
         ScratchTest::SetUp();
-        platform::SetClock(&clock_);
-        clock_.Set(2026, 12, 16, 9, 30, 0);
+        FixClock(2026, 12, 16, 9, 30, 0);
     }
 
     // As a batch program starts: the layer takes its options, then Arranque.

@@ -9,41 +9,14 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <random>
 #include <string>
-#include <vector>
 
-#include "platform/error.h"
 #include "platform/text_list.h"
-#include "tests/scratch.h"
+#include "tests/text_list_test.h"
 
 namespace fs = std::filesystem;
 using platform::TextList;
-
-namespace {
-
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const platform::Error& error) {
-        return error.what();
-    }
-    return "";
-}
-
-std::vector<std::string> Leftovers(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        std::string name = entry.path().filename().string();
-        if (name.starts_with(".dz-")) names.push_back(name);
-    }
-    return names;
-}
-
-}  // namespace
-
-using TextListTest = ScratchTest;
 
 // A pipe under a file's name is no file, and must not hang the reader.
 TEST_F(TextListTest, APipeIsRefusedWithoutWaiting) {

@@ -3,40 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <vector>
 
-#include "platform/error.h"
 #include "platform/text_list.h"
-#include "tests/scratch.h"
+#include "tests/text_list_test.h"
 
 namespace fs = std::filesystem;
 using platform::TextList;
-
-namespace {
-
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const platform::Error& error) {
-        return error.what();
-    }
-    return "";
-}
-
-std::vector<std::string> Leftovers(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        std::string name = entry.path().filename().string();
-        if (name.starts_with(".dz-")) names.push_back(name);
-    }
-    return names;
-}
-
-}  // namespace
-
-using TextListTest = ScratchTest;
 
 // The new content takes the place of the old, but the file keeps what
 // Explorer shows of it, and gets nothing of the temporary file's.

@@ -1,38 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "platform/error.h"
 #include "platform/text_list.h"
-#include "tests/scratch.h"
+#include "tests/text_list_test.h"
 
 namespace fs = std::filesystem;
 using platform::TextEncoding;
 using platform::TextList;
 
 namespace {
-
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const platform::Error& error) {
-        return error.what();
-    }
-    return "";
-}
-
-std::vector<std::string> Leftovers(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        std::string name = entry.path().filename().string();
-        if (name.starts_with(".dz-")) names.push_back(name);
-    }
-    return names;
-}
 
 std::string AllAnsiBytes() {
     std::string bytes;
@@ -43,8 +22,6 @@ std::string AllAnsiBytes() {
 }
 
 }  // namespace
-
-using TextListTest = ScratchTest;
 
 TEST_F(TextListTest, EachEncodingComesBackByteForByte) {
     struct Case {

@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -16,7 +13,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -38,14 +34,6 @@ const std::string kRepairable = Invoice(kOpening + kUuid);
 const std::string kRepaired = Invoice(kOpening + " " + kAttribute + " " + kUuid);
 const std::string kNoStamp = Invoice("");
 
-// Last written at this UTC time; the tests run with no offset from UTC.
-void SetModified(const fs::path& path, int year, int month, int day) {
-    using namespace std::chrono;
-    sys_seconds when{sys_days(std::chrono::year{year} / month / day) + hours(12)};
-    timespec times[2] = {{0, UTIME_OMIT}, {when.time_since_epoch().count(), 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
 app::Aplicacion& Application() { return *static_cast<app::Aplicacion*>(QCoreApplication::instance()); }
@@ -63,10 +51,15 @@ protected:
         int filterIndex;
     };
 
+    // Last written at noon UTC that day; the tests run with no offset from UTC.
+    static void SetModified(const fs::path& path, int year, int month, int day) {
+        const HostTime noon = Utc(year, month, day, 12, 0, 0);
+        ASSERT_TRUE(SetTimes(path, noon, noon)) << path;
+    }
+
     void SetUp() override {
         PrefixTest::SetUp();
-        platform::SetClock(&clock_);
-        clock_.Set(2018, 3, 5, 10, 0, 0);
+        FixClock(2018, 3, 5, 10, 0, 0);
         platform::StartUpInPrefix(Prefix().string());
         support::IniciaModosReg();
         Application().SetErrorDisplay([this](const std::u16string& title, const std::u16string& text) {
