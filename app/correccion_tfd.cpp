@@ -29,49 +29,108 @@ bool IsXmlBlank(Char c) {
     return c == Char(' ') || c == Char('\t') || c == Char('\r') || c == Char('\n');
 }
 
-// Whether the tag that starts at p already names the attribute (with some
-// other value, or the presence test would have found it).
 template <typename Char>
-bool TagHasSchemaLocation(std::basic_string_view<Char> text, std::size_t p, std::basic_string_view<Char> name) {
-    std::size_t end = text.find(Char('>'), p);
-    if (end == text.npos) end = text.size();
-    for (std::size_t at = text.find(name, p); at != text.npos && at < end; at = text.find(name, at + 1)) {
-        std::size_t after = at + name.size();
-        while (after < end && IsXmlBlank(text[after])) ++after;
-        if (at > p && IsXmlBlank(text[at - 1]) && after < end && text[after] == Char('=')) return true;
+bool IsQuote(Char c) {
+    return c == Char('"') || c == Char('\'');
+}
+
+// The value of an attribute written name="value", without its quotes.
+std::u16string_view QuotedValue(std::u16string_view attribute) {
+    std::size_t open = attribute.find(u'"');
+    return attribute.substr(open + 1, attribute.size() - open - 2);
+}
+
+// Whether value stands at `at` between two quotes of the same kind: XML lets
+// an attribute take either.
+template <typename Char>
+bool IsQuotedAt(std::basic_string_view<Char> text, std::size_t at, std::basic_string_view<Char> value) {
+    std::size_t close = at + 1 + value.size();
+    return close < text.size() && IsQuote(text[at]) && text[close] == text[at] &&
+           text.substr(at + 1, value.size()) == value;
+}
+
+// The first attribute of the tag that opens at p for which matches(its
+// position) holds; npos when none does before the tag's closing '>'. Text
+// inside a quoted value is never an attribute, and a '>' there ends nothing.
+template <typename Char, typename Match>
+std::size_t FindInTag(std::basic_string_view<Char> text, std::size_t p, Match matches) {
+    Char quote = 0;
+    for (std::size_t i = p; i < text.size(); ++i) {
+        Char c = text[i];
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+        } else if (IsQuote(c)) {
+            quote = c;
+        } else if (c == Char('>')) {
+            break;
+        } else if (IsXmlBlank(c) && matches(i + 1)) {
+            return i + 1;
+        }
     }
-    return false;
+    return text.npos;
 }
 
 enum class Outcome { kPresent, kRepairable, kOtherStructure, kNoStamp, kNotVersion11 };
 
 template <typename Char>
 struct Patterns {
-    std::basic_string_view<Char> buscar, buscar1, insertar, version, versionm, version11, attributeName;
+    std::basic_string_view<Char> buscar, buscar1, attributeName, location, version, versionm, version11;
 };
+
+// Whether the schema location is given, in either quote, anywhere from p on.
+template <typename Char>
+bool HasLocation(std::basic_string_view<Char> text, std::size_t p, const Patterns<Char>& k) {
+    for (std::size_t at = text.find(k.attributeName, p); at != text.npos; at = text.find(k.attributeName, at + 1)) {
+        std::size_t equals = at + k.attributeName.size();
+        if (equals < text.size() && text[equals] == Char('=') && IsQuotedAt(text, equals + 1, k.location)) return true;
+    }
+    return false;
+}
+
+// Whether the tag that opens at p already names the attribute (with some
+// other value, or the presence test would have found it).
+template <typename Char>
+bool TagHasSchemaLocation(std::basic_string_view<Char> text, std::size_t p, const Patterns<Char>& k) {
+    return FindInTag(text, p, [&](std::size_t at) {
+               if (text.substr(at, k.attributeName.size()) != k.attributeName) return false;
+               std::size_t after = at + k.attributeName.size();
+               while (after < text.size() && IsXmlBlank(text[after])) ++after;
+               return after < text.size() && text[after] == Char('=');
+           }) != text.npos;
+}
+
+// Where the version attribute of the tag that opens at q starts; npos without one.
+template <typename Char>
+std::size_t FindVersion(std::basic_string_view<Char> text, std::size_t q, const Patterns<Char>& k) {
+    auto named = [&](std::basic_string_view<Char> name) {
+        return [&text, name](std::size_t at) { return text.substr(at, name.size()) == name; };
+    };
+    std::size_t v = FindInTag(text, q, named(k.version));
+    return v != text.npos ? v : FindInTag(text, q, named(k.versionm));
+}
 
 // What the rule makes of a text; for a repairable one, where the opening is.
 template <typename Char>
 std::pair<Outcome, std::size_t> Examine(std::basic_string_view<Char> text, const Patterns<Char>& k) {
     std::size_t p = text.find(k.buscar);
     if (p != text.npos) {
-        if (text.find(k.insertar, p) != text.npos) return {Outcome::kPresent, p};
+        if (HasLocation(text, p, k)) return {Outcome::kPresent, p};
         // Inserting would give the tag a second attribute of that name.
-        if (TagHasSchemaLocation(text, p, k.attributeName)) return {Outcome::kOtherStructure, p};
+        if (TagHasSchemaLocation(text, p, k)) return {Outcome::kOtherStructure, p};
         return {Outcome::kRepairable, p};
     }
     std::size_t q = text.find(k.buscar1);
     if (q == text.npos) return {Outcome::kNoStamp, q};
-    if (text.find(k.insertar, q) != text.npos) return {Outcome::kPresent, q};
-    std::size_t v = text.find(k.version, q);
-    if (v == text.npos) v = text.find(k.versionm, q);
-    if (v != text.npos && text.find(k.version11, v) != v + k.version.size()) return {Outcome::kNotVersion11, q};
+    if (HasLocation(text, q, k)) return {Outcome::kPresent, q};
+    // Only the stamp's own version counts, not that of a complement after it.
+    std::size_t v = FindVersion(text, q, k);
+    if (v != text.npos && !IsQuotedAt(text, v + k.version.size(), k.version11)) return {Outcome::kNotVersion11, q};
     return {Outcome::kOtherStructure, q};
 }
 
 // The patterns as bytes, when they are all ASCII.
 struct BytePatterns {
-    std::string buscar, buscar1, insertar, version, versionm, version11, attributeName;
+    std::string buscar, buscar1, attributeName, location, version, versionm, version11;
     bool ascii = true;
 
     std::string Narrow(std::u16string_view text) {
@@ -82,9 +141,7 @@ struct BytePatterns {
         }
         return bytes;
     }
-    Patterns<char> Views() const {
-        return {buscar, buscar1, insertar, version, versionm, version11, attributeName};
-    }
+    Patterns<char> Views() const { return {buscar, buscar1, attributeName, location, version, versionm, version11}; }
 };
 
 }  // namespace
@@ -108,24 +165,25 @@ CorreccionTfd::CorreccionTfd(ActivityLog& log)
 bool CorreccionTfd::Correccion1803(const std::u16string& afn) {
     support::FechaHora t = support::LeeFechaArch(afn);
     platform::TextFileBytes file = platform::ReadTextFile(afn);
+    const Patterns<char16_t> wide{sBuscar,   sBuscar1,  kAttributeName, QuotedValue(sInsertar),
+                                  SVersion,  SVersionm, QuotedValue(SVersion11)};
     std::pair<Outcome, std::size_t> found{Outcome::kRepairable, 0};
     if ((file.encoding == platform::TextEncoding::kAnsi && platform::AnsiKeepsEveryByte()) ||
         file.encoding == platform::TextEncoding::kUtf8) {
         BytePatterns narrow;
-        narrow.buscar = narrow.Narrow(sBuscar);
-        narrow.buscar1 = narrow.Narrow(sBuscar1);
-        narrow.insertar = narrow.Narrow(sInsertar);
-        narrow.version = narrow.Narrow(SVersion);
-        narrow.versionm = narrow.Narrow(SVersionm);
-        narrow.version11 = narrow.Narrow(SVersion11);
-        narrow.attributeName = narrow.Narrow(kAttributeName);
+        narrow.buscar = narrow.Narrow(wide.buscar);
+        narrow.buscar1 = narrow.Narrow(wide.buscar1);
+        narrow.attributeName = narrow.Narrow(wide.attributeName);
+        narrow.location = narrow.Narrow(wide.location);
+        narrow.version = narrow.Narrow(wide.version);
+        narrow.versionm = narrow.Narrow(wide.versionm);
+        narrow.version11 = narrow.Narrow(wide.version11);
         if (narrow.ascii) found = Examine(std::string_view(file.bytes).substr(file.textStart), narrow.Views());
     }
     if (found.first == Outcome::kRepairable) {
         datos.Load(file);
         bufs = datos.Text();
-        found = Examine<char16_t>(bufs, {sBuscar, sBuscar1, sInsertar, SVersion, SVersionm, SVersion11,
-                                         kAttributeName});
+        found = Examine<char16_t>(bufs, wide);
     }
     switch (found.first) {
         case Outcome::kPresent: return true;
@@ -140,11 +198,16 @@ bool CorreccionTfd::Correccion1803(const std::u16string& afn) {
 }
 
 bool CorreccionTfd::Repair(const std::u16string& afn, std::size_t p, support::FechaHora t) {
+    if (simulation_) {
+        log_.log1(u"xsi:schemalocation Se aplicaria a " + afn);
+        return true;
+    }
     bufs.insert(p + sBuscar.size(), u" " + sInsertar + u" ");
-    log_.log1(u"xsi:schemalocation Aplicado a " + afn);
     datos.SetText(bufs);
     datos.SaveToFile(afn);
     support::PonFechaArch(afn, t);
+    // Only now: a save refused or cut short must not leave a line that claims the repair.
+    log_.log1(u"xsi:schemalocation Aplicado a " + afn);
     return true;
 }
 

@@ -23,6 +23,10 @@ public:
     // reason logged, when it cannot be repaired. Errors go on to the caller.
     bool Correccion1803(const std::u16string& afn);
 
+    // While on, a file that would be repaired is only reported as such and
+    // counted as done: nothing is written, its time not touched.
+    void SetSimulation(bool on) { simulation_ = on; }
+
     std::u16string sBuscar;
     std::u16string sBuscar1;
     std::u16string sInsertar;
@@ -33,10 +37,12 @@ public:
     std::u16string bufs;
 
 private:
-    // Inserts the attribute after the opening at p in bufs, saves, puts t back.
+    // Inserts the attribute after the opening at p in bufs, saves, puts t
+    // back, then logs the repair.
     bool Repair(const std::u16string& afn, std::size_t p, support::FechaHora t);
 
     ActivityLog& log_;
+    bool simulation_ = false;
 };
 
 // The correction command over one folder: every "*.xml" file of it (of its

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/activity_log.h"
@@ -9,6 +11,14 @@
 #include "platform/error.h"
 #include "tests/scratch.h"
 #include "tests/stamp_texts.h"
+
+// Another program that writes the file and lets others only read it.
+std::shared_ptr<void> HoldForWriting(const std::filesystem::path& path) {
+    HANDLE other = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (other == INVALID_HANDLE_VALUE) return nullptr;
+    return std::shared_ptr<void>(other, ::CloseHandle);
+}
 
 using OtherAnsiCodePage = ScratchTest;
 

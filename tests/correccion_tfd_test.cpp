@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@
 #include "tests/stamp_texts.h"
 
 namespace fs = std::filesystem;
+
+// Holds the file open for writing, as another program would, until the
+// result goes (each backend's own way).
+std::shared_ptr<void> HoldForWriting(const fs::path& path);
 
 class CorreccionTest : public ScratchTest {
 protected:
@@ -176,6 +181,26 @@ TEST_F(CorreccionTest, EveryEncodingAndLineBreakDecidesAlike) {
          ""},
         {"other opening, 1.1", "<tfd:TimbreFiscalDigital" + tfdNs + "\n" + R"(Version="1.1"/>)",
          "No se puede corregir tiene TFD pero diferente estructura "},
+        // Either quote is XML; only the opening in double quotes is ever rewritten.
+        {"single quotes, present", SingleQuoted(kOpening + "\n" + kAttribute + kUuid), ""},
+        {"repairable, present in single quotes", kOpening + "\n" + SingleQuoted(kAttribute) + kUuid, ""},
+        {"single quotes, missing", SingleQuoted(kOpening + "\n" + kUuid),
+         "No se puede corregir tiene TFD pero diferente estructura "},
+        {"single quotes, 1.0", SingleQuoted("<tfd:TimbreFiscalDigital" + tfdNs + "\n" + R"(Version="1.0"/>)"),
+         "TFD No es Version 1.1 "},
+        // Only the stamp's own tag holds its version.
+        {"1.0 before a payroll 1.1", kStamp10 + "\n" + kPayroll11, "TFD No es Version 1.1 "},
+        {"no version, a later 1.0", "<tfd:TimbreFiscalDigital" + tfdNs + R"( UUID="x"/>)" + "\n" +
+                                        R"(<otro Version="1.0"/>)",
+         "No se puede corregir tiene TFD pero diferente estructura "},
+        {"a '>' in a value before 1.0", "<tfd:TimbreFiscalDigital" + tfdNs + R"( Leyenda="a > b")" + "\n" +
+                                            R"(version="1.0"/>)",
+         "TFD No es Version 1.1 "},
+        {"a version in a value before 1.1", "<tfd:TimbreFiscalDigital" + tfdNs + R"( Leyenda='a Version="1.0"')" +
+                                                "\n" + R"(Version="1.1"/>)",
+         "No se puede corregir tiene TFD pero diferente estructura "},
+        {"another location after a '>' in a value", kOpening + R"( Leyenda="a>b")" + "\n" + other + kUuid,
+         "No se puede corregir tiene TFD pero diferente estructura "},
     };
     const std::u16string afn = C(u"f\\a.xml");
     const fs::path path = Host(afn);
@@ -249,8 +274,7 @@ TEST_F(CorreccionTest, AnErrorEndsTheBatchWithoutASummary) {
     } cases[] = {
         {"read-only", Invoice(kOpening + kUuid),
          [&] { ASSERT_TRUE(SetDosAttributes(path, true, false, false)); },
-         "Error ProcesaArchs: Cannot create file \"" + Utf8(afn) + "\". Access is denied",
-         {"xsi:schemalocation Aplicado a " + Utf8(afn)}},
+         "Error ProcesaArchs: Cannot create file \"" + Utf8(afn) + "\". Access is denied", {}},
         {"invalid utf-8", "\xEF\xBB\xBF" + Invoice(kOpening + "\xC0\xAF" + kUuid), [] {},
          "Error ProcesaArchs: No mapping for the Unicode character exists in the target multi-byte code page", {}},
         {"written in 1979", Invoice(kOpening + kUuid), [&] { SetModified(path, Utc(1979, 12, 31, 12, 0, 0)); },
@@ -275,4 +299,69 @@ TEST_F(CorreccionTest, AnErrorEndsTheBatchWithoutASummary) {
         EXPECT_EQ(ReadFile(path), c.bytes) << c.name;
         SetDosAttributes(path, false, false, false);
     }
+}
+
+// A repair is logged only once the file holds it, with its time back.
+TEST_F(CorreccionTest, ARefusedSaveClaimsNoRepair) {
+    const std::u16string afn = C(u"f\\a.xml");
+    const fs::path path = Host(afn);
+    const std::string inUse = "The process cannot access the file because it is being used by another process";
+    struct Case {
+        const char* name;
+        bool readOnly, hidden, system, held;
+        std::string error;
+    } cases[] = {
+        {"read-only", true, false, false, false, "Cannot create file \"" + Utf8(afn) + "\". Access is denied"},
+        {"hidden", false, true, false, false, "Cannot create file \"" + Utf8(afn) + "\". Access is denied"},
+        {"system", false, false, true, false, "Cannot create file \"" + Utf8(afn) + "\". Access is denied"},
+        {"held by another writer", false, false, false, true, "Cannot open file \"" + Utf8(afn) + "\". " + inUse},
+    };
+    const std::string bytes = Invoice(kOpening + kUuid);
+    const HostTime written = Utc(2018, 3, 5, 16, 15, 37, 2500000);
+    for (const Case& c : cases) {
+        WriteFile(path, bytes);
+        SetModified(path, written);
+        ASSERT_TRUE(SetDosAttributes(path, c.readOnly, c.hidden, c.system)) << c.name;
+        std::shared_ptr<void> holder = c.held ? HoldForWriting(path) : nullptr;
+        ASSERT_EQ(holder != nullptr, c.held) << c.name;
+        std::string error;
+        try {
+            correccion_.Correccion1803(afn);
+        } catch (const platform::Error& e) {
+            error = e.what();
+        }
+        holder.reset();
+        EXPECT_EQ(error, c.error) << c.name;
+        EXPECT_EQ(Lines(), std::vector<std::string>{}) << c.name;
+        ASSERT_TRUE(SetDosAttributes(path, false, false, false)) << c.name;
+        EXPECT_EQ(ReadFile(path), bytes) << c.name;
+        EXPECT_EQ(WriteTimeOf(path), written) << c.name;
+    }
+}
+
+TEST_F(CorreccionTest, ASimulationReportsWhatWouldBeRepairedAndWritesNothing) {
+    const HostTime written = Utc(2018, 3, 5, 16, 15, 37, 2500000);
+    const std::string repairable = Invoice(kOpening + kUuid);
+    WriteFile(Host(C(u"f\\a.xml")), repairable);
+    SetModified(Host(C(u"f\\a.xml")), written);
+    WriteFile(Host(C(u"f\\b.xml")), Invoice(kOpening + " " + kAttribute + kUuid));
+    WriteFile(Host(C(u"f\\c.xml")), Invoice("<otro/>"));
+
+    correccion_.SetSimulation(true);
+    app::CorrigeCarpeta(correccion_, log_, C(u"f"));
+    std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    std::sort(lines.begin(), lines.end() - 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "No tiene TFD " + Utf8(C(u"f\\c.xml")),
+                         "xsi:schemalocation Se aplicaria a " + Utf8(C(u"f\\a.xml")),
+                         "Se verificaron o corrigieron 2 de 3 archivos de la carpeta " + Utf8(C(u"f")),
+                     }));
+    EXPECT_EQ(ReadFile(Host(C(u"f\\a.xml"))), repairable);
+    EXPECT_EQ(WriteTimeOf(Host(C(u"f\\a.xml"))), written);
+
+    correccion_.SetSimulation(false);
+    EXPECT_TRUE(correccion_.Correccion1803(C(u"f\\a.xml")));
+    EXPECT_EQ(Lines().back(), "xsi:schemalocation Aplicado a " + Utf8(C(u"f\\a.xml")));
+    EXPECT_EQ(ReadFile(Host(C(u"f\\a.xml"))), Invoice(kOpening + " " + kAttribute + " " + kUuid));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 // The stamp opening that gets repaired and the attribute it gets, written out
@@ -19,3 +20,19 @@ inline std::string Invoice(const std::string& stamp) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<cfdi:Comprobante Version=\"3.3\">\r\n"
            "<cfdi:Complemento>" + stamp + "</cfdi:Complemento>\r\n</cfdi:Comprobante>\r\n";
 }
+
+// The same text with every double quote made a single one, as one provider
+// writes its stamps.
+inline std::string SingleQuoted(std::string text) {
+    std::replace(text.begin(), text.end(), '"', '\'');
+    return text;
+}
+
+// A stamp of version 1.0 with its own schema location, and the payroll
+// complement of version 1.1 that follows it in the same invoice.
+inline const std::string kStamp10 =
+    R"(<tfd:TimbreFiscalDigital xmlns:tfd="http://www.sat.gob.mx/TimbreFiscalDigital" )"
+    R"(xsi:schemaLocation="http://www.sat.gob.mx/TimbreFiscalDigital )"
+    R"(http://www.sat.gob.mx/sitio_internet/timbrefiscaldigital/TimbreFiscalDigital.xsd" version="1.0" )"
+    R"(UUID="ABCDEF01-2345-6789-ABCD-EF0123456789"/>)";
+inline const std::string kPayroll11 = R"(<nomina12:Nomina Version="1.1" TipoNomina="O"/>)";
