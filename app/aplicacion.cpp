@@ -1,6 +1,7 @@
 #include "app/aplicacion.h"
 
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageBox>
 
 #include "platform/error.h"
@@ -22,7 +23,12 @@ void ShowErrorBox(const std::u16string& title, const std::u16string& text) {
 
 }  // namespace
 
-Aplicacion::Aplicacion(int& argc, char** argv) : QApplication(argc, argv), display_(ShowErrorBox) {}
+Aplicacion::Aplicacion(int& argc, char** argv) : QApplication(argc, argv), display_(ShowErrorBox) {
+    // A program in Spanish, whatever language the system speaks.
+    if (toolkitTexts_.load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(&toolkitTexts_);
+    }
+}
 
 void Aplicacion::ShowException(const std::exception& error) {
     std::u16string title = QFileInfo(applicationFilePath()).completeBaseName().toStdU16String();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QTranslator>
 #include <exception>
 #include <functional>
 #include <string>
@@ -11,8 +12,10 @@ namespace app {
 // character comes after "." in character order.
 std::u16string ErrorBoxText(const std::u16string& message);
 
-// The application object. An error that leaves an event handler ends up here,
-// in one place, and is shown in an error box; the program goes on.
+// The application object. The toolkit's own texts (dialog buttons, the error
+// box's) are in Spanish where its translations are installed, in English
+// otherwise. An error that leaves an event handler ends up here, in one place,
+// and is shown in an error box; the program goes on.
 class Aplicacion final : public QApplication {
 public:
     // Shows one error box: the title and the message as they are to appear.
@@ -30,6 +33,7 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
+    QTranslator toolkitTexts_;
     ErrorDisplay display_;
 };
 

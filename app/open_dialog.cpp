@@ -1,5 +1,6 @@
 #include "app/open_dialog.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QStringList>
 
@@ -41,7 +42,10 @@ std::optional<std::u16string> RunFileDialog(QWidget* parent, const OpenDialog& s
     }
     std::optional<std::string> folder = platform::NativePath(settings.InitialDir);
     if (!settings.InitialDir.empty() && folder && platform::DirectoryExists(settings.InitialDir)) {
-        dialog.setDirectory(QString::fromStdString(*folder));
+        // The folder itself, not the drive link it is reached through, which
+        // the user never typed.
+        QString shown = QDir(QString::fromStdString(*folder)).canonicalPath();
+        if (!shown.isEmpty()) dialog.setDirectory(shown);
     }
     dialog.selectFile(QString::fromStdU16String(support::FileNameOfPath(settings.FileName)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

@@ -31,9 +31,10 @@ private:
     Runner runner_;
 };
 
-// The toolkit's file dialog, over parent. It proposes the name part of
-// FileName and takes a name that does not exist, so confirming the proposed
-// name picks the folder shown. Raises when the file chosen lies on no drive.
+// The toolkit's file dialog, over parent. It opens on the real folder
+// InitialDir names, proposes the name part of FileName and takes a name that
+// does not exist, so confirming the proposed name picks the folder shown.
+// Raises when the file chosen lies on no drive.
 OpenDialog::Runner ToolkitFileDialog(QWidget* parent);
 
 }  // namespace app

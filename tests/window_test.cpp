@@ -2,12 +2,14 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -191,22 +193,31 @@ TEST_F(WindowTest, TheFolderDialogPutsTheChosenFilesFolderIntoTheEdit) {
 }
 
 TEST_F(WindowTest, TheToolkitDialogOpensInTheEditsFolderAndAnswersInWindowsPaths) {
-    fs::create_directories(DriveC() / "f" / "sub");
+    MapDrive('q', Root() / "facturas");
+    // The folder shown is the real one, not its path through the drive's link.
+    struct Case {
+        std::u16string edit;
+        fs::path folder;
+    } cases[] = {{u"C:\\f\\sub", DriveC() / "f" / "sub"}, {u"Q:\\201803", Root() / "facturas" / "201803"}};
     app::OpenDialog od1(app::ToolkitFileDialog(nullptr));
-    od1.InitialDir = u"C:\\f\\sub";
     od1.FilterIndex = 2;
-    std::string shownFolder, shownFilter;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        shownFolder = Utf8(dialog->directory().absolutePath());
-        shownFilter = Utf8(dialog->selectedNameFilter());
-        static_cast<QDialog*>(dialog)->accept();  // the proposed name, which does not exist
-    });
-    ASSERT_TRUE(od1.Execute());
-    EXPECT_TRUE(fs::equivalent(shownFolder, DriveC() / "f" / "sub")) << shownFolder;
-    EXPECT_EQ(shownFilter, "PDF (*.pdf)");
-    EXPECT_EQ(platform::ToUtf8Lossy(od1.FileName), "C:\\f\\sub\\tmp.xml");
+    for (const Case& c : cases) {
+        fs::create_directories(c.folder);
+        od1.InitialDir = c.edit;
+        od1.FileName = u"tmp.xml";
+        std::string shownFolder, shownFilter;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            shownFolder = Utf8(dialog->directory().absolutePath());
+            shownFilter = Utf8(dialog->selectedNameFilter());
+            static_cast<QDialog*>(dialog)->accept();  // the proposed name, which does not exist
+        });
+        ASSERT_TRUE(od1.Execute());
+        EXPECT_EQ(shownFolder, fs::canonical(c.folder).string());
+        EXPECT_EQ(shownFilter, "PDF (*.pdf)");
+        EXPECT_EQ(od1.FileName, c.edit + u"\\tmp.xml");
+    }
 
     // Outside drive C the whole tree is Z:.
     fs::create_directories(Root() / "fuera");
@@ -225,6 +236,25 @@ TEST_F(WindowTest, TheToolkitDialogOpensInTheEditsFolderAndAnswersInWindowsPaths
     QTimer::singleShot(0, [&] { QApplication::activeModalWidget()->close(); });
     EXPECT_FALSE(od1.Execute());
     EXPECT_EQ(platform::ToUtf8Lossy(od1.FileName), expected);
+}
+
+TEST_F(WindowTest, TheToolkitsDialogAndErrorBoxSpeakSpanish) {
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_es.qm"))) {
+        GTEST_SKIP() << "the toolkit's Spanish texts are not installed";
+    }
+    EXPECT_EQ(Utf8(QCoreApplication::translate("QPlatformTheme", "OK")), "Aceptar");  // the error box's one button
+    app::OpenDialog od1(app::ToolkitFileDialog(nullptr));
+    std::vector<std::string> buttons;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        if (auto* box = dialog->findChild<QDialogButtonBox*>()) {
+            for (QAbstractButton* button : box->buttons()) buttons.push_back(Utf8(button->text()));
+        }
+        dialog->close();
+    });
+    EXPECT_FALSE(od1.Execute());
+    EXPECT_EQ(buttons, (std::vector<std::string>{"&Abrir", "Cancelar"}));
 }
 
 TEST_F(WindowTest, AnErrorInABatchIsShownOnceAndTheWindowGoesOn) {
@@ -251,6 +281,22 @@ TEST_F(WindowTest, AnErrorInABatchIsShownOnceAndTheWindowGoesOn) {
     Click(window.Button2);
     EXPECT_EQ(Lines().back(), "Se selecciono directorio   C:\\f");
     EXPECT_EQ(shown_.size(), 1u);
+}
+
+// The log file is the lasting record: it must not claim a repair the box refused.
+TEST_F(WindowTest, ARefusedInvoiceIsShownAndNotLoggedAsRepaired) {
+    WriteFile(DriveC() / "f" / "a.xml", kRepairable);
+    ASSERT_TRUE(SetDosAttributes(DriveC() / "f" / "a.xml", true, false, false));
+    app::ZURuziRadira& window = Open();
+    Type(window.EdDir, "C:\\f");
+    Click(window.Button1);
+
+    std::string title = Utf8(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+    EXPECT_EQ(shown_, (std::vector<Shown>{
+                          {title, "Error ProcesaArchs: Cannot create file \"C:\\f\\a.xml\". Access is denied."}}));
+    EXPECT_EQ(Lines(), std::vector<std::string>{kStartUp});
+    EXPECT_EQ(LogFile(), Lines());
+    EXPECT_EQ(ReadFile(DriveC() / "f" / "a.xml"), kRepairable);
 }
 
 TEST_F(WindowTest, AnErrorWhileCreatedIsShownAndTheWindowStillOpens) {
