@@ -41,6 +41,7 @@ std::u16string SystemErrorText(unsigned code) {
             return u"The process cannot access the file because it is being used by another process";
         case kErrorDiskFull: return u"There is not enough space on the disk";
         case kErrorInvalidName: return u"The filename, directory name, or volume label syntax is incorrect";
+        case kErrorDirectory: return u"The directory name is invalid";
         case kErrorNoUnicodeTranslation:
             return u"No mapping for the Unicode character exists in the target multi-byte code page";
         default: return u"System error " + DecimalText(code);

@@ -16,7 +16,6 @@
 #include "platform/file_mask.h"
 #include "platform/number_text.h"
 #include "platform/paths-posix.h"
-#include "platform/windows_names.h"
 #include "platform/unicode.h"
 
 namespace platform {
@@ -118,13 +117,22 @@ std::vector<FolderEntry> Entries(std::u16string_view folder, Keep keep) {
     while (const dirent* entry = ::readdir(dir.get())) {
         std::string_view raw = entry->d_name;
         if (raw == "." || raw == "..") continue;
-        std::optional<std::u16string> name = DecodeUtf8(raw);
-        if (!name || !IsValidWindowsName(*name) || !keep(*name)) continue;
+        std::u16string name = ProgramName(raw);
+        if (!keep(name)) continue;
         // Looked up from the folder already open, not along the whole path again.
         struct stat st;
-        if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) != 0) continue;
+        if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) != 0) {
+            // A link whose target is gone is no entry; any other failure is one
+            // that cannot be used.
+            if (errno != ENOENT && errno != ELOOP) {
+                FileAttributes known;
+                known.hidden = raw.front() == '.';
+                entries.push_back({std::move(name), known, true});
+            }
+            continue;
+        }
         unsigned dos = DosAttributesAt(dir.get(), entry->d_name, *host + "/" + std::string(raw));
-        entries.push_back({std::move(*name), FromStatus(st, dos, raw)});
+        entries.push_back({std::move(name), FromStatus(st, dos, raw)});
     }
     return entries;
 }
@@ -154,6 +162,20 @@ std::vector<FolderEntry> FindFiles(std::u16string_view pattern) {
         mask = pattern.substr(2);
     }
     return Entries(folder, [mask](std::u16string_view name) { return MatchesMask(name, mask); });
+}
+
+std::optional<unsigned> FolderListingError(std::u16string_view folder) {
+    unsigned whyNot = 0;
+    std::optional<std::string> host = HostPathForLookup(std::u16string(folder) + u"\\", &whyNot);
+    if (!host) return whyNot;
+    if (OpenDir(*host)) return std::nullopt;
+    const int err = errno;
+    // What Windows says for folder\*: the folder itself missing is a path not
+    // found, a file in its place no folder.
+    if (err == ENOENT) return kErrorPathNotFound;
+    struct stat st;
+    if (err == ENOTDIR && ::stat(host->c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return kErrorDirectory;
+    return WindowsCodeFromErrno(err, *host);
 }
 
 bool DirectoryExists(std::u16string_view path) {

@@ -52,8 +52,13 @@ std::vector<FolderEntry> FindFiles(std::u16string_view pattern) {
     if (!find.valid()) return entries;
     do {
         std::u16string name = FromWide(found.cFileName);
-        if (name == u"." || name == u".." || !IsValidWindowsName(name) || !MatchesMask(name, mask)) continue;
+        if (name == u"." || name == u".." || !MatchesMask(name, mask)) continue;
         DWORD attributes = found.dwFileAttributes;
+        // Such a name opens nothing, or another thing (":" names a stream).
+        if (!IsValidWindowsName(name)) {
+            entries.push_back({std::move(name), FromWindows(attributes), true});
+            continue;
+        }
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             std::optional<DWORD> target = TargetAttributes(folder + found.cFileName);
             if (!target) continue;
@@ -62,6 +67,22 @@ std::vector<FolderEntry> FindFiles(std::u16string_view pattern) {
         entries.push_back({std::move(name), FromWindows(attributes)});
     } while (::FindNextFileW(find.get(), &found));
     return entries;
+}
+
+std::optional<unsigned> FolderListingError(std::u16string_view folder) {
+    WIN32_FIND_DATAW found;
+    FindHandle find(::FindFirstFileExW((Wide(folder) + L"\\*").c_str(), FindExInfoBasic, &found,
+                                       FindExSearchNameMatch, nullptr, 0));
+    if (find.valid()) return std::nullopt;
+    const DWORD code = ::GetLastError();
+    // A folder lists "." and ".."; a drive's root does not, so an empty one
+    // finds no file.
+    if (code == ERROR_FILE_NOT_FOUND) return std::nullopt;
+    // A file in the folder's place: Wine says 123 for file\*, where Windows
+    // says it is no folder.
+    DWORD attributes = ::GetFileAttributesW(Wide(folder).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return kErrorDirectory;
+    return code;
 }
 
 bool DirectoryExists(std::u16string_view path) {

@@ -23,6 +23,11 @@ struct FileAttributes {
 struct FolderEntry {
     std::u16string name;
     FileAttributes attributes;
+    // There, but not to be reached through name: Windows lists a name it
+    // cannot open (one it forbids, as a Unix or network volume may hold), or
+    // the attributes cannot be read. name is then only for showing, and the
+    // attributes are what is known.
+    bool unreachable = false;
 };
 
 // The entries of the folder a pattern names that match its mask, but "." and
@@ -30,12 +35,18 @@ struct FolderEntry {
 // returns: pattern is a folder, a separator and a mask ("C:\mes\*.xml");
 // "X:*.xml" is drive X: and a bare mask the current folder. The mask is
 // matched by MatchesMask against the long name alone (Windows would also
-// match the short 8.3 one, so "*.xml" would take "a.xmlold"). A name Windows
-// cannot hold is never listed, nor an entry whose link target is gone. Names
-// are matched before any entry's attributes are read, so a mask that matches
-// a few names of a big folder costs a few look-ups. Empty when the folder
-// cannot be read.
+// match the short 8.3 one, so "*.xml" would take "a.xmlold"). On POSIX every
+// host name is listed as ProgramName gives it; an entry whose link target is
+// gone never is. Names are matched before any entry's attributes are read, so
+// a mask that matches a few names of a big folder costs a few look-ups. Empty
+// when the folder cannot be read.
 std::vector<FolderEntry> FindFiles(std::u16string_view pattern);
+
+// Nothing when folder can be listed as the walker lists it (folder, "\" and
+// a mask, so an empty folder is the current drive's root); else the Windows
+// code that says why not: 3 when it is missing or on a drive that is not
+// there, 5 when it may not be read, 267 when it is a file, ...
+std::optional<unsigned> FolderListingError(std::u16string_view folder);
 
 bool DirectoryExists(std::u16string_view path);
 

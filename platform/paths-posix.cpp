@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -85,7 +86,7 @@ bool AddComponents(std::u16string_view text, std::vector<std::u16string>& parts)
 
 std::optional<std::string> Joined(std::string host, const std::vector<std::u16string>& parts) {
     for (const std::u16string& part : parts) {
-        std::optional<std::string> name = EncodeUtf8(part);
+        std::optional<std::string> name = HostName(part);
         if (!name) return std::nullopt;
         host += "/" + *name;
     }
@@ -185,15 +186,20 @@ std::optional<std::u16string> WindowsPath(const std::string& hostPath) {
     std::vector<Drive> drives = Drives();
     const Drive* drive = DeepestDrive(drives, real);
     if (!drive) return std::nullopt;
-    std::string tail = real.substr(drive->target == "/" ? 0 : drive->target.size());
-    std::optional<std::u16string> rest = DecodeUtf8(tail);
-    if (!rest) return std::nullopt;
+    std::string_view tail = std::string_view(real).substr(drive->target == "/" ? 0 : drive->target.size());
     std::u16string windows;
     windows += static_cast<char16_t>(drive->letter - 32);
     windows += u":\\";
-    std::vector<std::u16string> parts;
-    if (!AddComponents(*rest, parts)) return std::nullopt;
-    for (std::size_t i = 0; i < parts.size(); ++i) windows += (i ? u"\\" : u"") + parts[i];
+    // Name by name: a backslash in a host name is a character of it, not a separator.
+    bool first = true;
+    for (std::size_t i = 0; i < tail.size();) {
+        std::size_t end = std::min(tail.find('/', i), tail.size());
+        if (end > i) {
+            windows += (first ? u"" : u"\\") + ProgramName(tail.substr(i, end - i));
+            first = false;
+        }
+        i = end + 1;
+    }
     return windows;
 }
 

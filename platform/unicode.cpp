@@ -66,6 +66,30 @@ std::size_t AsciiRun(std::string_view bytes, std::size_t i) {
     return i;
 }
 
+// The length of the UTF-8 sequence at i, its code point in cp; 0 when the
+// bytes there do not decode.
+std::size_t SequenceAt(std::string_view bytes, std::size_t i, char32_t& cp) {
+    unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+        cp = b;
+        return 1;
+    }
+    std::size_t extra;
+    char32_t min;
+    if (b >= 0xC2 && b <= 0xDF) { extra = 1; cp = b & 0x1F; min = 0x80; }
+    else if (b >= 0xE0 && b <= 0xEF) { extra = 2; cp = b & 0x0F; min = 0x800; }
+    else if (b >= 0xF0 && b <= 0xF4) { extra = 3; cp = b & 0x07; min = 0x10000; }
+    else return 0;
+    if (bytes.size() - i <= extra) return 0;
+    for (std::size_t k = 1; k <= extra; ++k) {
+        unsigned char cont = static_cast<unsigned char>(bytes[i + k]);
+        if ((cont & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (cont & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return extra + 1;
+}
+
 // Walks strict UTF-8, handing each ASCII run and each other code point on;
 // false at the first byte that does not decode.
 template <typename OnAscii, typename OnCodePoint>
@@ -79,23 +103,94 @@ bool WalkUtf8(std::string_view bytes, OnAscii onAscii, OnCodePoint onCodePoint) 
             i = run;
             if (i == n) break;
         }
-        unsigned char b = static_cast<unsigned char>(bytes[i]);
-        int extra;
         char32_t cp;
-        char32_t min;
-        if (b >= 0xC2 && b <= 0xDF) { extra = 1; cp = b & 0x1F; min = 0x80; }
-        else if (b >= 0xE0 && b <= 0xEF) { extra = 2; cp = b & 0x0F; min = 0x800; }
-        else if (b >= 0xF0 && b <= 0xF4) { extra = 3; cp = b & 0x07; min = 0x10000; }
-        else return false;
-        if (n - i <= static_cast<std::size_t>(extra)) return false;
-        for (int k = 1; k <= extra; ++k) {
-            unsigned char cont = static_cast<unsigned char>(bytes[i + k]);
-            if ((cont & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cont & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        std::size_t length = SequenceAt(bytes, i, cp);
+        if (length == 0) return false;
         onCodePoint(cp);
-        i += extra + 1;
+        i += length;
+    }
+    return true;
+}
+
+void AppendUtf16(std::u16string& out, char32_t cp) {
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+        out.push_back(static_cast<char16_t>(cp));
+    }
+}
+
+// A byte that does not decode, as a lone surrogate: only bytes from 0x80 on
+// can fail, so U+DC80..U+DCFF is all the range holds.
+constexpr char16_t kEscapeBase = 0xDC00;
+bool IsEscapedByte(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+
+// The characters Windows forbids in a name and their stand-ins: controls
+// U+0001..U+001F as U+F001..U+F01F, then " * : < > ? \ | as U+F020..U+F027.
+constexpr char kForbiddenPunctuation[] = "\"*:<>?\\|";
+constexpr char16_t kStandInFirst = 0xF001;
+constexpr char16_t kStandInLast = 0xF027;
+
+char16_t StandInFor(char c) {
+    if (c >= 0x01 && c <= 0x1F) return static_cast<char16_t>(0xF000 + c);
+    for (std::size_t i = 0; kForbiddenPunctuation[i]; ++i) {
+        if (kForbiddenPunctuation[i] == c) return static_cast<char16_t>(0xF020 + i);
+    }
+    return 0;
+}
+
+bool IsStandIn(char16_t c) { return c >= kStandInFirst && c <= kStandInLast; }
+
+char StandsFor(char16_t c) {
+    return c <= 0xF01F ? static_cast<char>(c - 0xF000) : kForbiddenPunctuation[c - 0xF020];
+}
+
+// Host bytes as text, every byte kept: asName maps what Windows forbids in a
+// name to its stand-in, and escapes a stand-in the bytes already hold so
+// that no two names meet.
+std::u16string DecodeKeepingBytes(std::string_view bytes, bool asName) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t cp;
+        std::size_t length = SequenceAt(bytes, i, cp);
+        char16_t standIn = length == 1 && asName ? StandInFor(static_cast<char>(cp)) : 0;
+        if (standIn) {
+            out.push_back(standIn);
+        } else if (length > 0 && !(asName && cp >= kStandInFirst && cp <= kStandInLast)) {
+            AppendUtf16(out, cp);
+        } else {
+            length = length ? length : 1;
+            for (std::size_t k = 0; k < length; ++k) {
+                out.push_back(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes[i + k])));
+            }
+        }
+        i += length;
+    }
+    return out;
+}
+
+// The reverse: escaped bytes as those bytes, stand-ins (asName) as what they
+// stand for; any other lone surrogate stops it, or when lossy is U+FFFD.
+bool EncodeKeepingBytes(std::u16string_view text, bool asName, bool lossy, std::string& out) {
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (IsEscapedByte(c)) {
+            out.push_back(static_cast<char>(c - kEscapeBase));
+        } else if (asName && IsStandIn(c)) {
+            out.push_back(StandsFor(c));
+        } else if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            AppendUtf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
+            ++i;
+        } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+            if (!lossy) return false;
+            AppendUtf8(out, 0xFFFD);
+        } else {
+            AppendUtf8(out, c);
+        }
     }
     return true;
 }
@@ -137,6 +232,28 @@ std::optional<std::string> EncodeUtf8(std::u16string_view text) {
 std::string ToUtf8Lossy(std::u16string_view text) {
     std::string out;
     Encode(text, true, out);
+    return out;
+}
+
+std::u16string DecodeUtf8Escaped(std::string_view bytes) { return DecodeKeepingBytes(bytes, false); }
+
+std::optional<std::string> EncodeUtf8Escaped(std::u16string_view text) {
+    std::string out;
+    if (!EncodeKeepingBytes(text, false, false, out)) return std::nullopt;
+    return out;
+}
+
+std::u16string ProgramName(std::string_view hostName) { return DecodeKeepingBytes(hostName, true); }
+
+std::optional<std::string> HostName(std::u16string_view name) {
+    std::string out;
+    if (!EncodeKeepingBytes(name, true, false, out)) return std::nullopt;
+    return out;
+}
+
+std::string HostBytes(std::u16string_view text) {
+    std::string out;
+    EncodeKeepingBytes(text, true, true, out);
     return out;
 }
 

@@ -19,6 +19,26 @@ std::optional<std::string> EncodeUtf8(std::u16string_view text);
 // For display only: a lone surrogate becomes U+FFFD.
 std::string ToUtf8Lossy(std::u16string_view text);
 
+// Text from the host and back with every byte kept: UTF-8 where it decodes,
+// each other byte as the lone surrogate U+DC00 + byte (U+DC80..U+DCFF), as
+// Python's surrogateescape does. Encoding gives nothing for any other lone
+// surrogate, which stands for no byte.
+std::u16string DecodeUtf8Escaped(std::string_view bytes);
+std::optional<std::string> EncodeUtf8Escaped(std::u16string_view text);
+
+// A host file's name as a name Windows can hold, and back, byte for byte: as
+// above, and each character Windows forbids in a name as the private-use
+// character Samba's catia and fruit modules and Mac SMB clients put for it
+// (U+0001..U+001F as U+F001..U+F01F; " * : < > ? \ | as U+F020..U+F027). A
+// host name that holds one of those private-use characters itself has its
+// bytes escaped, so no two names meet.
+std::u16string ProgramName(std::string_view hostName);
+std::optional<std::string> HostName(std::u16string_view name);
+
+// For display: the bytes text stands for on the host, escaped bytes and
+// stand-ins given back; any other lone surrogate becomes U+FFFD.
+std::string HostBytes(std::u16string_view text);
+
 // UTF-16 bytes as text and back, unit by unit, so a lone surrogate passes
 // unchanged; an odd last byte is no character.
 std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian);

@@ -8,12 +8,22 @@ namespace support {
 // Takes the full path of one file; true when it was done.
 using FileCheck = std::function<bool(const std::u16string& path)>;
 
+// Takes the path, for showing only, of a file or subfolder that is there but
+// cannot be reached through its name (see platform::FolderEntry).
+using UnreachableReport = std::function<void(const std::u16string& path)>;
+
 // Hands check every file of folder that matches mask and is not hidden, after
 // walking every subfolder that is not a system one when recurse is set, and
-// counts the answers; the counters are only ever added to. Paths are folder,
-// "\" and the name, so an empty folder is the current drive's root. Any error
-// on the way is raised again as "Error ProcesaArchs: " and its message, once
-// per folder level it passes through; the file that raised is not counted.
+// counts the answers; the counters are only ever added to. A file or
+// subfolder that cannot be reached is given to report instead and counts as
+// not done. Paths are folder, "\" and the name, so an empty folder is the
+// current drive's root. Any error on the way is raised again as "Error
+// ProcesaArchs: " and its message, once per folder level it passes through;
+// the file that raised is not counted.
+bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue,
+                  const FileCheck& check, int& countFalse, bool recurse, const UnreachableReport& report);
+
+// The same without a report: an unreachable file is only counted as not done.
 bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue,
                   const FileCheck& check, int& countFalse, bool recurse);
 

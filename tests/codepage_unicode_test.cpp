@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/codepage.h"
 #include "platform/unicode.h"
+#include "platform/windows_names.h"
 
 using platform::DecodeAnsi;
 using platform::DecodeUtf8;
@@ -66,4 +69,46 @@ TEST(Names, CompareWithoutRegardToCase) {
     EXPECT_TRUE(platform::EqualsIgnoreCase(u"Software\\Velmor", u"SOFTWARE\\VELMOR"));
     EXPECT_TRUE(platform::EqualsIgnoreCase(u"a\u00F1o", u"A\u00D1O"));
     EXPECT_FALSE(platform::EqualsIgnoreCase(u"tulvo", u"tulv"));
+}
+
+TEST(HostNames, EveryHostNameBecomesAWindowsNameAndComesBackByteForByte) {
+    struct Case {
+        std::string host;
+        std::u16string name;
+    } cases[] = {
+        {"a\xC3\xB1o.xml", u"a\u00F1o.xml"},                       // UTF-8 as it is
+        {"a\xF1o.xml", u"a\xDCF1o.xml"},                            // Latin-1: the byte escaped
+        {"\xC3", u"\xDCC3"},                                        // cut off
+        {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},                   // an encoded surrogate
+        {"\"*:<>?\\|", u"\uF020\uF021\uF022\uF023\uF024\uF025\uF026\uF027"},
+        {"\x01tab\tnl\n\x1F", u"\uF001tab\uF009nl\uF00A\uF01F"},
+        {"\xEF\x80\xA2", u"\xDCEF\xDC80\xDCA2"},                   // a stand-in itself: never ":"
+        {"\xEF\x80\xA8", u"\uF028"},                                // past the stand-ins
+        {"\xF0\x9F\x80\xA2", u"\U0001F022"},                        // not U+F022
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::ProgramName(c.host), c.name) << c.host;
+        EXPECT_TRUE(platform::IsValidWindowsName(c.name)) << c.host;
+        EXPECT_EQ(platform::HostName(c.name), c.host) << c.host;
+        EXPECT_EQ(platform::HostBytes(c.name), c.host) << c.host;
+    }
+}
+
+TEST(HostNames, ALoneSurrogateThatStandsForNoByteIsNoHostName) {
+    for (char16_t c : {char16_t(0xD800), char16_t(0xDC00), char16_t(0xDC7F), char16_t(0xDD00)}) {
+        const std::u16string name = u"a" + std::u16string(1, c);
+        EXPECT_FALSE(platform::HostName(name)) << int(c);
+        EXPECT_FALSE(platform::EncodeUtf8Escaped(name)) << int(c);
+        EXPECT_EQ(platform::HostBytes(name), "a\xEF\xBF\xBD") << int(c);
+    }
+}
+
+TEST(HostNames, PathsKeepTheirSeparatorsAndDrives) {
+    const std::u16string path = u"C:\\a\xDCF1o\\b\u00F1.xml";
+    EXPECT_EQ(platform::DecodeUtf8Escaped("C:\\a\xF1o\\b\xC3\xB1.xml"), path);
+    EXPECT_EQ(platform::EncodeUtf8Escaped(path), "C:\\a\xF1o\\b\xC3\xB1.xml");
+}
+
+TEST(HostNames, TheAnsiCodePageShowsQuestionMarks) {
+    EXPECT_EQ(EncodeAnsi(u"C:\\a\xDCF1o\uF022\uF025.xml"), "C:\\a?o??.xml");
 }

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "platform/error.h"
 #include "platform/filesystem.h"
 #include "tests/filesystem_test.h"
 #include "tests/prefix_test-posix.h"
@@ -15,6 +22,24 @@ namespace {
 // False where the file system keeps no extended attributes.
 bool SetDosAttribute(const fs::path& path, const std::string& text) {
     return ::setxattr(path.c_str(), "user.DOSATTRIB", text.data(), text.size(), 0) == 0;
+}
+
+// Runs call on a thread that permission bits bind as they bind an unprivileged
+// user: root's capabilities to pass them by are dropped for that thread alone.
+// False when they could not be dropped.
+template <typename Call>
+bool AsUnprivileged(Call call) {
+    bool dropped = false;
+    std::thread([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2];
+        if (::syscall(SYS_capget, &header, data) != 0) return;
+        data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        if (::syscall(SYS_capset, &header, data) != 0) return;
+        dropped = true;
+        call();
+    }).join();
+    return dropped;
 }
 
 }  // namespace
@@ -57,21 +82,25 @@ TEST_F(FileSystemPosixTest, AttributesFromTheDosAttributeText) {
     }
 }
 
-TEST_F(FileSystemPosixTest, ListingLeavesOutNamesWindowsCannotHold) {
+TEST_F(FileSystemPosixTest, EveryHostNameIsListedAsAWindowsName) {
     const fs::path folder = DriveC() / "mes";
-    for (const char* name : {"a.xml", ".oculto.xml", "b\\c.xml", "tab\tname.xml", "nl\nname.xml",
-                             "q?x.xml", "p|x.xml", "col:on.xml", "\xFF.xml", "c1\xC2\x85.xml"}) {
+    for (const char* name : {"a.xml", ".oculto.xml", "b\\c.xml", "tab\tname.xml", "q?x.xml", "col:on.xml",
+                             "\xF1.xml", "c1\xC2\x85.xml"}) {
         WriteFile(folder / name, "x");
     }
     fs::create_directory(folder / "sub");
     fs::create_symlink(folder / "gone.xml", folder / "dangling.xml");
 
     EXPECT_EQ(SortedNames(platform::FindFiles(u"C:\\mes\\*")),
-              (Names{u".oculto.xml", u"a.xml", u"c1\u0085.xml", u"sub"}));
+              (Names{u".oculto.xml", u"a.xml", u"b\uF026c.xml", u"c1\u0085.xml", u"col\uF022on.xml",
+                     u"q\uF025x.xml", u"sub", u"tab\uF009name.xml", u"\xDCF1.xml"}));
     // Hidden entries come back, for the caller to choose.
     auto xml = platform::FindFiles(u"C:\\mes\\*.xml");
-    EXPECT_EQ(SortedNames(xml), (Names{u".oculto.xml", u"a.xml", u"c1\u0085.xml"}));
-    for (const auto& entry : xml) EXPECT_EQ(entry.attributes.hidden, entry.name == u".oculto.xml");
+    EXPECT_EQ(xml.size(), 8u);
+    for (const auto& entry : xml) {
+        EXPECT_EQ(entry.attributes.hidden, entry.name == u".oculto.xml");
+        EXPECT_FALSE(entry.unreachable);
+    }
     EXPECT_TRUE(platform::FindFiles(u"C:\\no-such-folder\\*").empty());
 }
 
@@ -90,5 +119,35 @@ TEST_F(FileSystemPosixTest, FindFilesOnTheDriveRoot) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SortedNames(platform::FindFiles(c.pattern)), (Names{c.found})) << Utf8(c.pattern);
+    }
+}
+
+TEST_F(FileSystemPosixTest, AFolderThatMayNotBeReadCannotBeListed) {
+    fs::create_directories(DriveC() / "cerrada" / "mes");
+    fs::permissions(DriveC() / "cerrada", fs::perms::none);
+
+    std::optional<unsigned> closed, inside;
+    ASSERT_TRUE(AsUnprivileged([&] {
+        closed = platform::FolderListingError(u"C:\\cerrada");
+        inside = platform::FolderListingError(u"C:\\cerrada\\mes");
+    })) << "capabilities cannot be dropped here";
+    fs::permissions(DriveC() / "cerrada", fs::perms::owner_all);
+    EXPECT_EQ(closed, platform::kErrorAccessDenied);
+    EXPECT_EQ(inside, platform::kErrorAccessDenied);
+}
+
+TEST_F(FileSystemPosixTest, EntriesOfAFolderThatCannotBeEnteredCannotBeReached) {
+    WriteFile(DriveC() / "mes" / "a.xml", "x");
+    WriteFile(DriveC() / "mes" / ".b.xml", "x");
+    fs::permissions(DriveC() / "mes", fs::perms::owner_read);
+
+    std::vector<platform::FolderEntry> entries;
+    ASSERT_TRUE(AsUnprivileged([&] { entries = platform::FindFiles(u"C:\\mes\\*"); }))
+        << "capabilities cannot be dropped here";
+    fs::permissions(DriveC() / "mes", fs::perms::owner_all);
+    ASSERT_EQ(SortedNames(entries), (Names{u".b.xml", u"a.xml"}));
+    for (const auto& entry : entries) {
+        EXPECT_TRUE(entry.unreachable);
+        EXPECT_EQ(entry.attributes.hidden, entry.name == u".b.xml");
     }
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "platform/error.h"
 #include "platform/filesystem.h"
 #include "tests/filesystem_test.h"
 #include "tests/scratch.h"
@@ -104,4 +106,25 @@ TEST_F(FileSystemTest, FindFilesTakesTheFolderBeforeTheLastSeparator) {
     for (const Case& c : cases) {
         EXPECT_EQ(SortedNames(platform::FindFiles(c.pattern)), (Names{c.found})) << Utf8(c.pattern);
     }
+}
+
+TEST_F(FileSystemTest, WhyAFolderCannotBeListed) {
+    fs::create_directories(DriveC() / "mes" / "vacia");
+    WriteFile(DriveC() / "mes" / "a.xml", "x");
+
+    struct Case {
+        std::u16string folder;
+        std::optional<unsigned> code;
+    } cases[] = {
+        {C(u"mes"), std::nullopt},
+        {C(u"mes\\vacia"), std::nullopt},
+        {C(u"mes\\"), std::nullopt},
+        {C(u"no-existe"), platform::kErrorPathNotFound},
+        {C(u"no-existe\\mes"), platform::kErrorPathNotFound},
+        {u"Q:\\mes", platform::kErrorPathNotFound},  // a drive that is not there
+        {C(u"mes\\a.xml"), platform::kErrorDirectory},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::FolderListingError(c.folder), c.code) << Utf8(c.folder);
+    // Nothing answers there; each system has its own code for that.
+    EXPECT_TRUE(platform::FolderListingError(u"\\\\servidor\\facturas\\mes").has_value());
 }

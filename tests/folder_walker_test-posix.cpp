@@ -1,16 +1,47 @@
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/activity_log.h"
+#include "app/correccion_tfd.h"
+#include "platform/unicode.h"
 #include "support/folder_walker.h"
 #include "tests/prefix_test-posix.h"
+#include "tests/stamp_texts.h"
 
 namespace fs = std::filesystem;
 
 using Paths = std::vector<std::u16string>;
+
+namespace {
+
+// Runs call on a thread that permission bits bind as they bind an unprivileged
+// user: root's capabilities to pass them by are dropped for that thread alone.
+// False when they could not be dropped.
+template <typename Call>
+bool AsUnprivileged(Call call) {
+    bool dropped = false;
+    std::thread([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2];
+        if (::syscall(SYS_capget, &header, data) != 0) return;
+        data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        if (::syscall(SYS_capset, &header, data) != 0) return;
+        dropped = true;
+        call();
+    }).join();
+    return dropped;
+}
+
+}  // namespace
 
 class FolderWalkerPosixTest : public PrefixTest {
 protected:
@@ -45,4 +76,66 @@ TEST_F(FolderWalkerPosixTest, AnEmptyFolderIsTheRootOfTheCurrentDrive) {
     fs::current_path(DriveC() / "mes");
 
     EXPECT_EQ(Walk(u"", false), (Paths{u"\\a.xml"}));
+}
+
+// Names an unzip without the right charset leaves, and names with characters
+// Windows forbids: each invoice is read, repaired, timed and shown like any
+// other.
+TEST_F(FolderWalkerPosixTest, FilesWithNamesWindowsCannotHoldAreRepaired) {
+    FixClock(2018, 3, 5, 10, 0, 0);
+    const std::string names[] = {"a\xF1o.xml", "q?x:y.xml", "tab\t\"z\".xml"};
+    const HostTime written = Utc(2018, 3, 1, 9, 30, 0);
+    for (const std::string& name : names) {
+        WriteFile(DriveC() / "mes" / name, Invoice(kOpening + kUuid));
+        ASSERT_TRUE(SetTimes(DriveC() / "mes" / name, written, written));
+    }
+    app::ActivityLog log;
+    std::vector<std::string> shown;
+    log.SetObserver([&](const std::u16string& line, bool) { shown.push_back(platform::HostBytes(line)); });
+    app::CorreccionTfd correccion(log);
+
+    app::CorrigeCarpeta(correccion, log, u"C:\\mes");
+
+    std::sort(shown.begin(), shown.end() - 1);
+    std::vector<std::string> expected;
+    for (const std::string& name : names) {
+        EXPECT_EQ(ReadFile(DriveC() / "mes" / name), Invoice(kOpening + " " + kAttribute + " " + kUuid)) << name;
+        EXPECT_EQ(WriteTimeOf(DriveC() / "mes" / name), written) << name;
+        expected.push_back("xsi:schemalocation Aplicado a C:\\mes\\" + name);
+    }
+    std::sort(expected.begin(), expected.end());
+    expected.push_back("Se verificaron o corrigieron 3 de 3 archivos de la carpeta C:\\mes");
+    EXPECT_EQ(shown, expected);
+    // The log's code page has no such characters.
+    std::istringstream file(ReadFile(Host(u"C:\\inetpub\\wwwroot\\rudodoro\\bitacora\\ZeriDiradu180305.txt")));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end() - 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"xsi:schemalocation Aplicado a C:\\mes\\a?o.xml\r",
+                                               "xsi:schemalocation Aplicado a C:\\mes\\q?x?y.xml\r",
+                                               "xsi:schemalocation Aplicado a C:\\mes\\tab??z?.xml\r",
+                                               "Se verificaron o corrigieron 3 de 3 archivos de la carpeta C:\\mes\r"}));
+}
+
+TEST_F(FolderWalkerPosixTest, FilesThatCannotBeReachedAreReportedAndNotDone) {
+    WriteFile(DriveC() / "mes" / "a.xml", "x");
+    WriteFile(DriveC() / "mes" / ".b.xml", "x");  // hidden by its name: never offered
+    fs::permissions(DriveC() / "mes", fs::perms::owner_read);
+
+    int countTrue = 0, countFalse = 0;
+    Paths checked, reported;
+    ASSERT_TRUE(AsUnprivileged([&] {
+        support::ProcesaArchs(
+            u"C:\\mes", u"*.xml", countTrue,
+            [&](const std::u16string& path) {
+                checked.push_back(path);
+                return true;
+            },
+            countFalse, true, [&](const std::u16string& path) { reported.push_back(path); });
+    })) << "capabilities cannot be dropped here";
+    fs::permissions(DriveC() / "mes", fs::perms::owner_all);
+    EXPECT_TRUE(checked.empty());
+    EXPECT_EQ(reported, (Paths{u"C:\\mes\\a.xml"}));
+    EXPECT_EQ(countTrue, 0);
+    EXPECT_EQ(countFalse, 1);
 }

@@ -101,3 +101,14 @@ TEST_F(PathsTest, HostPathsMapBackThroughTheDeepestDrive) {
     for (char16_t& ch : root) if (ch == u'/') ch = u'\\';
     EXPECT_EQ(WindowsPath(Root().string()), u"Z:" + root);
 }
+
+TEST_F(PathsTest, NamesWindowsCannotHoldMapBothWaysByteForByte) {
+    const std::string names[] = {"a\xF1o.xml", "q?x:y.xml", "b\\c.xml", "\xEF\x80\xA2.xml"};
+    for (const std::string& name : names) {
+        const std::string host = Link('c', "/mes/" + name);
+        const std::u16string windows = u"C:\\mes\\" + platform::ProgramName(name);
+        EXPECT_EQ(HostPath(windows), host) << name;
+        WriteFile(Prefix() / "drive_c" / "mes" / name, "x");
+        EXPECT_EQ(WindowsPath((Prefix() / "drive_c" / "mes" / name).string()), windows) << name;
+    }
+}

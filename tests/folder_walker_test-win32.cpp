@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/filesystem.h"
+#include "support/folder_walker.h"
+#include "tests/scratch.h"
+
+using Paths = std::vector<std::u16string>;
+
+namespace {
+
+// Makes a file whose name Windows forbids, through the Unix side of Wine, and
+// gives the path it can be removed by; empty elsewhere (on Windows no such
+// name can be made).
+std::wstring MakeUnixFile(const std::u16string& folder, const std::u16string& name) {
+    using UnixFileName = char*(CDECL*)(LPCWSTR);
+    auto unixFileName = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixFileName) return {};
+    char* unixFolder = unixFileName(std::wstring(folder.begin(), folder.end()).c_str());
+    if (!unixFolder) return {};
+    std::wstring path = L"\\\\?\\unix";
+    for (const char* c = unixFolder; *c; ++c) path += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
+    ::HeapFree(::GetProcessHeap(), 0, unixFolder);
+    path += L"\\" + std::wstring(name.begin(), name.end());
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    ::CloseHandle(file);
+    return path;
+}
+
+}  // namespace
+
+class FolderWalkerWin32Test : public ScratchTest {};
+
+// Wine lists a Unix name as it is, and such a name opens nothing.
+TEST_F(FolderWalkerWin32Test, AFileWhoseNameWindowsForbidsIsReportedAndNotDone) {
+    WriteFile(DriveC() / "mes" / "a.xml", "x");
+    const std::wstring unixPath = MakeUnixFile(C(u"mes"), u"q?x.xml");
+    if (unixPath.empty()) GTEST_SKIP() << "not under Wine";
+
+    auto entries = platform::FindFiles(C(u"mes\\*.xml"));
+    ASSERT_EQ(entries.size(), 2u);
+    for (const auto& entry : entries) EXPECT_EQ(entry.unreachable, entry.name == u"q?x.xml");
+
+    int countTrue = 0, countFalse = 0;
+    Paths checked, reported;
+    support::ProcesaArchs(
+        C(u"mes"), u"*.xml", countTrue,
+        [&](const std::u16string& path) {
+            checked.push_back(path);
+            return true;
+        },
+        countFalse, false, [&](const std::u16string& path) { reported.push_back(path); });
+    EXPECT_EQ(checked, (Paths{C(u"mes\\a.xml")}));
+    EXPECT_EQ(reported, (Paths{C(u"mes\\q?x.xml")}));
+    EXPECT_EQ(countTrue, 1);
+    EXPECT_EQ(countFalse, 1);
+    EXPECT_TRUE(::DeleteFileW(unixPath.c_str()));
+}
