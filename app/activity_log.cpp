@@ -10,7 +10,7 @@ void ActivityLog::log1(const std::u16string& astr) {
     bool dropped = lines_.size() > kMaxLines;
     if (dropped) lines_.pop_front();
     if (observer_) observer_(astr, dropped);
-    support::EscribeLog(support::LeeDirBitacora() + u"\\" + u"ZeriDiradu", astr);
+    if (fileLogging_) support::EscribeLog(support::LeeDirBitacora() + u"\\" + u"ZeriDiradu", astr);
 }
 
 }  // namespace app

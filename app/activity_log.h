@@ -7,6 +7,9 @@
 
 namespace app {
 
+// The line for a file of a batch that is there but cannot be reached by its name.
+inline constexpr char16_t kLineaInalcanzable[] = u"No se puede abrir ";
+
 // The visible log and the daily file behind it. The window shows the lines;
 // the batch companion prints them.
 class ActivityLog {
@@ -18,6 +21,10 @@ public:
     using Observer = std::function<void(const std::u16string& line, bool oldestDropped)>;
 
     void SetObserver(Observer observer) { observer_ = std::move(observer); }
+
+    // Off for a run that must leave no trace: lines are shown only, and
+    // neither the day's file nor the settings are touched. On at first.
+    void SetFileLogging(bool on) { fileLogging_ = on; }
 
     // Shows astr at the end of the list (the oldest line goes past the bound,
     // the last one is selected), then appends it to the day's file in the log
@@ -33,6 +40,7 @@ public:
 private:
     std::deque<std::u16string> lines_;
     Observer observer_;
+    bool fileLogging_ = true;
 };
 
 }  // namespace app

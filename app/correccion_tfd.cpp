@@ -211,14 +211,22 @@ bool CorreccionTfd::Repair(const std::u16string& afn, std::size_t p, support::Fe
     return true;
 }
 
-void CorrigeCarpeta(CorreccionTfd& correccion, ActivityLog& log, const std::u16string& carpeta, bool recurse) {
+void CorrigeCarpeta(CorreccionTfd& correccion, ActivityLog& log, const std::u16string& carpeta, bool recurse,
+                    std::u16string* checking) {
     int done = 0;
     int notDone = 0;
     support::ProcesaArchs(
-        carpeta, u"*.xml", done, [&](const std::u16string& path) { return correccion.Correccion1803(path); },
-        notDone, recurse);
-    log.log1(u"Se verificaron o corrigieron " + platform::DecimalText(done) + u" de " +
-             platform::DecimalText(done + notDone) + u" archivos de la carpeta " + carpeta);
+        carpeta, u"*.xml", done,
+        [&](const std::u16string& path) {
+            if (checking) *checking = path;
+            bool result = correccion.Correccion1803(path);
+            if (checking) checking->clear();
+            return result;
+        },
+        notDone, recurse, [&](const std::u16string& path) { log.log1(kLineaInalcanzable + path); });
+    log.log1((correccion.Simulating() ? u"Se verificarian o corregirian " : u"Se verificaron o corrigieron ") +
+             platform::DecimalText(done) + u" de " + platform::DecimalText(done + notDone) +
+             u" archivos de la carpeta " + carpeta);
 }
 
 }  // namespace app

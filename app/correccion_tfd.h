@@ -26,6 +26,7 @@ public:
     // While on, a file that would be repaired is only reported as such and
     // counted as done: nothing is written, its time not touched.
     void SetSimulation(bool on) { simulation_ = on; }
+    bool Simulating() const { return simulation_; }
 
     std::u16string sBuscar;
     std::u16string sBuscar1;
@@ -46,9 +47,11 @@ private:
 };
 
 // The correction command over one folder: every "*.xml" file of it (of its
-// subfolders too when recurse), then the summary line with both counts and
-// the folder as given.
+// subfolders too when recurse), a line for each one that cannot be reached,
+// then the summary line with both counts and the folder as given. While a
+// file is checked, *checking (when given) holds its path, so that an error
+// that ends the batch can be told with the invoice it met.
 void CorrigeCarpeta(CorreccionTfd& correccion, ActivityLog& log, const std::u16string& carpeta,
-                    bool recurse = false);
+                    bool recurse = false, std::u16string* checking = nullptr);
 
 }  // namespace app

@@ -10,67 +10,137 @@
 #include "app/startup.h"
 #include "platform/console.h"
 #include "platform/error.h"
+#include "platform/filesystem.h"
 #include "platform/startup.h"
 
 namespace {
 
+// The exit statuses; when several apply, the lowest but 0.
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
+constexpr int kFolderUnreadable = 3;
+constexpr int kOutputLost = 4;
 
 std::u16string UsageText() {
-    return u"uso: corrige-cfdi" + platform::LayerOptionsSynopsis() + u" [--recursivo] CARPETA_XML\n"
+    return u"uso: corrige-cfdi" + platform::LayerOptionsSynopsis() + u" [--recursivo] [--simular] CARPETA_XML\n"
+           u"     corrige-cfdi --help | --version\n"
            u"  Verifica o corrige el TimbreFiscalDigital de los archivos *.xml de CARPETA_XML\n"
            u"  (una ruta como C:\\Facturas\\201803).\n" +
-           platform::LayerOptionsUsage() + u"  --recursivo        tambien las subcarpetas";
+           platform::LayerOptionsUsage() +
+           u"  --recursivo        tambien las subcarpetas\n"
+           u"  --simular          dice lo que haria, sin escribir archivos, fechas ni bitacora\n"
+           u"  -h, --help         este texto\n"
+           u"  --version          la version\n"
+           u"Estado de salida: 0 terminado, 1 error que detuvo el lote, 2 uso incorrecto,\n"
+           u"  3 carpeta que no se puede leer, 4 salida estandar incompleta.";
 }
 
-struct Options {
+struct Command {
+    enum class Action { kRun, kHelp, kVersion, kWrong };
+    Action action = Action::kRun;
     bool recurse = false;
+    bool simulate = false;
     std::u16string folder;
+    std::u16string wrong;  // what was wrong with the command line
 };
 
-std::optional<Options> ParseArguments(int argc, char** argv) {
+Command Asking(Command::Action action) {
+    Command command;
+    command.action = action;
+    return command;
+}
+
+Command Wrong(std::u16string what) {
+    Command command = Asking(Command::Action::kWrong);
+    command.wrong = std::move(what);
+    return command;
+}
+
+// Help and version win over extra operands, as they come after the options.
+Command ParseArguments(int argc, char** argv) {
     std::optional<std::vector<std::u16string>> args = platform::CommandLineArguments(argc, argv);
-    if (!args || !platform::TakeLayerOptions(*args)) return std::nullopt;
-    Options options;
-    std::optional<std::u16string> folder;
+    if (!args) return Wrong(u"no se pueden leer los argumentos");
+    if (!platform::TakeLayerOptions(*args)) return Wrong(u"falta el valor de una opcion");
+    Command command;
+    std::vector<std::u16string> operands;
     bool optionsEnded = false;
     for (const std::u16string& arg : *args) {
-        if (!optionsEnded && arg == u"--") {
+        if (optionsEnded || !arg.starts_with(u"-") || arg.size() == 1) {
+            operands.push_back(arg);
+        } else if (arg == u"--") {
             optionsEnded = true;
-        } else if (!optionsEnded && arg == u"--recursivo") {
-            options.recurse = true;
-        } else if (!optionsEnded && arg.starts_with(u"-") && arg.size() > 1) {
-            return std::nullopt;
-        } else if (folder) {
-            return std::nullopt;
+        } else if (arg == u"--recursivo") {
+            command.recurse = true;
+        } else if (arg == u"--simular") {
+            command.simulate = true;
+        } else if (arg == u"--help" || arg == u"-h") {
+            return Asking(Command::Action::kHelp);
+        } else if (arg == u"--version") {
+            return Asking(Command::Action::kVersion);
         } else {
-            folder = arg;
+            return Wrong(u"opcion desconocida: " + arg);
         }
     }
-    if (!folder) return std::nullopt;
-    options.folder = std::move(*folder);
-    return options;
+    if (operands.empty()) return Wrong(u"falta CARPETA_XML");
+    if (operands.size() > 1) return Wrong(u"sobra un argumento: " + operands[1]);
+    command.folder = std::move(operands.front());
+    return command;
+}
+
+// status, or the one for lost output when standard output failed and status
+// says nothing worse; the failure is said on standard error.
+int WithOutput(bool written, int status) {
+    if (written) return status;
+    platform::WriteLine(platform::Stream::kError,
+                        u"La salida quedo incompleta: no se pudo escribir en la salida estandar");
+    return status == kDone ? kOutputLost : status;
+}
+
+// The batch over the folder. Standard output takes the lines until a write to
+// it fails; the batch and the day's file go on all the same.
+int Run(const Command& command) {
+    bool outputLost = false;
+    std::u16string checking;  // the invoice an error left the check on
+    int status = kDone;
+    try {
+        app::Arranque();
+        app::ActivityLog log;
+        log.SetFileLogging(!command.simulate);
+        log.SetObserver([&](const std::u16string& line, bool) {
+            outputLost = outputLost || !platform::WriteLine(platform::Stream::kOutput, line);
+        });
+        app::CorreccionTfd correccion(log);
+        correccion.SetSimulation(command.simulate);
+        // Asked before the walk, which sees an unreadable folder as an empty one.
+        std::optional<unsigned> unreadable = platform::FolderListingError(command.folder);
+        app::CorrigeCarpeta(correccion, log, command.folder, command.recurse, &checking);
+        if (unreadable) {
+            platform::WriteLine(platform::Stream::kError, u"No se puede leer la carpeta " + command.folder + u": " +
+                                                              platform::SystemErrorText(*unreadable));
+            status = kFolderUnreadable;
+        }
+    } catch (const std::exception& error) {
+        platform::WriteLine(platform::Stream::kError, platform::MessageOf(error));
+        if (!checking.empty()) platform::WriteLine(platform::Stream::kError, u"  en " + checking);
+        status = kFailed;
+    }
+    return WithOutput(!outputLost, status);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::optional<Options> options = ParseArguments(argc, argv);
-    if (!options) {
-        platform::WriteLine(platform::Stream::kError, UsageText());
-        return kUsage;
+    Command command = ParseArguments(argc, argv);
+    switch (command.action) {
+        case Command::Action::kHelp:
+            return WithOutput(platform::WriteLine(platform::Stream::kOutput, UsageText()), kDone);
+        case Command::Action::kVersion:
+            return WithOutput(platform::WriteLine(platform::Stream::kOutput, u"corrige-cfdi " DZ_VERSION), kDone);
+        case Command::Action::kWrong:
+            platform::WriteLine(platform::Stream::kError, command.wrong + u"\n" + UsageText());
+            return kUsage;
+        case Command::Action::kRun: break;
     }
-    try {
-        app::Arranque();
-        app::ActivityLog log;
-        log.SetObserver([](const std::u16string& line, bool) { platform::WriteLine(platform::Stream::kOutput, line); });
-        app::CorreccionTfd correccion(log);
-        app::CorrigeCarpeta(correccion, log, options->folder, options->recurse);
-    } catch (const std::exception& error) {
-        platform::WriteLine(platform::Stream::kError, platform::MessageOf(error));
-        return kFailed;
-    }
-    return kDone;
+    return Run(command);
 }

@@ -26,7 +26,8 @@ std::u16string NumAncho(long long n, int width) {
 void OrganizaCarpeta(ActivityLog& log, const std::u16string& carpeta) {
     int moved = 0;
     int notMoved = 0;
-    support::ProcesaArchs(carpeta, u"*.*", moved, OrganizarPdf, notMoved, false);
+    support::ProcesaArchs(carpeta, u"*.*", moved, OrganizarPdf, notMoved, false,
+                          [&](const std::u16string& path) { log.log1(kLineaInalcanzable + path); });
     log.log1(u"Se organizaron  " + platform::DecimalText(moved) + u" de " + platform::DecimalText(moved + notMoved) +
              u" archivos");
 }

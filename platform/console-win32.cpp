@@ -33,16 +33,13 @@ std::optional<std::vector<std::u16string>> CommandLineArguments(int, char**) {
     return arguments;
 }
 
-void WriteLine(Stream stream, std::u16string_view line) {
+bool WriteLine(Stream stream, std::u16string_view line) {
     HANDLE handle = ::GetStdHandle(stream == Stream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
     // A lone surrogate shows as U+FFFD on either road.
     std::string utf8 = ToUtf8Lossy(WithWindowsBreaks(line));
     DWORD mode;
-    if (!::GetConsoleMode(handle, &mode)) {
-        WriteAll(handle, utf8);
-        return;
-    }
+    if (!::GetConsoleMode(handle, &mode)) return WriteAll(handle, utf8);
     // The console takes UTF-16 whatever its code page, so accents show.
     std::wstring text = Wide(*DecodeUtf8(utf8));
     std::wstring_view rest = text;
@@ -50,10 +47,11 @@ void WriteLine(Stream stream, std::u16string_view line) {
         DWORD written = 0;
         if (!::WriteConsoleW(handle, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr) ||
             written == 0) {
-            return;
+            return false;
         }
         rest.remove_prefix(written);
     }
+    return true;
 }
 
 }  // namespace platform

@@ -48,8 +48,10 @@ std::string DefaultPrefixPath() {
 }
 
 void StartUpInPrefix(const std::string& prefixHostPath) {
-    // A write past a file size limit must fail like a full disk, not end the process.
+    // A write past a file size limit must fail like a full disk, and one to a
+    // pipe whose reader has gone like any failed write, not end the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
 
     std::string prefix = prefixHostPath;
     if (prefix.empty() || prefix.front() != '/') {
@@ -88,7 +90,7 @@ bool TakeLayerOptions(std::vector<std::u16string>& args) {
             ++arg;
             continue;
         }
-        std::optional<std::string> host = EncodeUtf8(value);
+        std::optional<std::string> host = EncodeUtf8Escaped(value);
         if (!host) return false;
         g_chosenPrefix = *host;
     }

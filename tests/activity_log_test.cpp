@@ -42,6 +42,21 @@ TEST_F(ActivityLogTest, TheFirstLineWritesTheDefaultFolderAndMakesIt) {
     }
 }
 
+TEST_F(ActivityLogTest, WithoutFileLoggingALineIsShownAndNothingIsWritten) {
+    std::vector<std::u16string> observed;
+    log_.SetObserver([&](const std::u16string& line, bool) { observed.push_back(line); });
+    log_.SetFileLogging(false);
+    log_.log1(u"solo vista");
+    EXPECT_EQ(log_.Lines(), std::deque<std::u16string>{u"solo vista"});
+    EXPECT_EQ(observed, std::vector<std::u16string>{u"solo vista"});
+    EXPECT_FALSE(Exists(DefaultFolder()));
+    EXPECT_FALSE(platform::OpenLocalMachineKey(kTulvo, platform::kKeyRead | platform::kKeyWow64_64Key, false));
+
+    log_.SetFileLogging(true);
+    log_.log1(u"escrita");
+    EXPECT_EQ(ReadFile(DefaultFolder() / "ZeriDiradu180305.txt"), "escrita\r\n");
+}
+
 TEST_F(ActivityLogTest, TheListKeepsTheLast2000LinesAndTheFileAll) {
     int dropped = 0;
     log_.SetObserver([&](const std::u16string&, bool oldestDropped) { dropped += oldestDropped; });

@@ -355,7 +355,7 @@ TEST_F(CorreccionTest, ASimulationReportsWhatWouldBeRepairedAndWritesNothing) {
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "No tiene TFD " + Utf8(C(u"f\\c.xml")),
                          "xsi:schemalocation Se aplicaria a " + Utf8(C(u"f\\a.xml")),
-                         "Se verificaron o corrigieron 2 de 3 archivos de la carpeta " + Utf8(C(u"f")),
+                         "Se verificarian o corregirian 2 de 3 archivos de la carpeta " + Utf8(C(u"f")),
                      }));
     EXPECT_EQ(ReadFile(Host(C(u"f\\a.xml"))), repairable);
     EXPECT_EQ(WriteTimeOf(Host(C(u"f\\a.xml"))), written);

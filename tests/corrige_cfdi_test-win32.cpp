@@ -10,7 +10,7 @@
 
 namespace fs = std::filesystem;
 
-const char kUsageLine[] = "uso: corrige-cfdi [--recursivo] CARPETA_XML";
+const char kUsageLine[] = "uso: corrige-cfdi [--recursivo] [--simular] CARPETA_XML";
 
 std::vector<std::u16string> WorldOptions() { return {}; }
 
@@ -48,9 +48,9 @@ HANDLE Inheritable(const wchar_t* path, DWORD access, DWORD disposition) {
                          FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-}  // namespace
-
-int RunProgram(const std::vector<std::u16string>& args, const fs::path& out, const fs::path& err) {
+// Starts the program with args and the given standard output and error: its
+// process, nothing when it cannot start.
+HANDLE Spawn(const std::vector<std::u16string>& args, HANDLE out, HANDLE err) {
     const std::wstring program = ProgramPath();
     std::wstring commandLine = Quoted(program);
     for (const std::u16string& arg : args) commandLine += L" " + Quoted(std::wstring(arg.begin(), arg.end()));
@@ -59,23 +59,63 @@ int RunProgram(const std::vector<std::u16string>& args, const fs::path& out, con
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = Inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
-    startup.hStdOutput = Inheritable(out.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
-    startup.hStdError = Inheritable(err.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdOutput = out;
+    startup.hStdError = err;
     PROCESS_INFORMATION process{};
+    const bool started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                          nullptr, &startup, &process);
+    if (!started) ADD_FAILURE() << "CreateProcessW failed with " << ::GetLastError();
+    if (startup.hStdInput != INVALID_HANDLE_VALUE) ::CloseHandle(startup.hStdInput);
+    if (!started) return nullptr;
+    ::CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+// Waits for a process that Spawn started: its exit status.
+int Wait(HANDLE process) {
+    if (!process) return -1;
     DWORD status = DWORD(-1);
-    if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                         &process)) {
-        ::WaitForSingleObject(process.hProcess, INFINITE);
-        ::GetExitCodeProcess(process.hProcess, &status);
-        ::CloseHandle(process.hThread);
-        ::CloseHandle(process.hProcess);
-    } else {
-        ADD_FAILURE() << "CreateProcessW failed with " << ::GetLastError();
-    }
-    for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+    ::WaitForSingleObject(process, INFINITE);
+    ::GetExitCodeProcess(process, &status);
+    ::CloseHandle(process);
+    return static_cast<int>(status);
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::u16string>& args, const fs::path& out, const fs::path& err) {
+    HANDLE outFile = Inheritable(out.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE errFile = Inheritable(err.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+    int status = Wait(Spawn(args, outFile, errFile));
+    for (HANDLE handle : {outFile, errFile}) {
         if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
     }
-    return static_cast<int>(status);
+    return status;
+}
+
+int RunIntoClosedPipe(const std::vector<std::u16string>& args, std::size_t linesRead, const fs::path& err,
+                      std::string& taken) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE reader = nullptr, writer = nullptr;
+    // The smallest pipe: the program soon waits for the reader, who then goes.
+    if (!::CreatePipe(&reader, &writer, &inherit, 4096)) return -1;
+    ::SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
+    if (linesRead == 0) ::CloseHandle(reader);
+    HANDLE errFile = Inheritable(err.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE process = Spawn(args, writer, errFile);
+    ::CloseHandle(writer);
+    if (linesRead > 0) {
+        // A byte at a time, so nothing past the last line wanted is taken.
+        DWORD read = 0;
+        for (char c; linesRead > 0 && ::ReadFile(reader, &c, 1, &read, nullptr) && read == 1;) {
+            taken += c;
+            if (c == '\n') --linesRead;
+        }
+        ::CloseHandle(reader);
+    }
+    int status = Wait(process);
+    if (errFile != INVALID_HANDLE_VALUE) ::CloseHandle(errFile);
+    return status;
 }
 
 TEST_F(CorrigeCfdiTest, AnAccentedFolderItsLinesInUtf8ItsLogInTheAnsiCodePageAndTheTimePutBack) {
@@ -120,7 +160,8 @@ TEST_F(CorrigeCfdiTest, AnInvoiceLastWrittenBefore1980EndsTheRunWithItsError) {
     Outcome run = Start({C(u"viejo")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(SplitLines(run.err), std::vector<std::string>{"Error ProcesaArchs: Invalid argument to date encode"});
+    EXPECT_EQ(SplitLines(run.err), (std::vector<std::string>{"Error ProcesaArchs: Invalid argument to date encode",
+                                                             Utf8(u"  en " + C(u"viejo\\a.xml"))}));
     EXPECT_EQ(ReadFile(Host(C(u"viejo\\a.xml"))), Invoice(kOpening + kUuid));
 }
 
@@ -133,8 +174,10 @@ TEST_F(CorrigeCfdiTest, ThePrefixOptionIsWrongUsageHere) {
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         std::vector<std::string> lines = SplitLines(run.err);
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.front(), kUsageLine);
-        EXPECT_EQ(run.err.find("--prefijo"), std::string::npos) << run.err;
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[0], Utf8(u"opcion desconocida: " + args[0]));
+        EXPECT_EQ(lines[1], kUsageLine);
+        // The usage has no word of it.
+        EXPECT_EQ(run.err.find("--prefijo", lines[0].size()), std::string::npos) << run.err;
     }
 }

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <regex>
 
+#include "platform/error.h"
+#include "platform/number_text.h"
 #include "platform/windows1252.h"
 #include "tests/stamp_texts.h"
 
@@ -64,29 +67,157 @@ TEST_F(CorrigeCfdiTest, ADiskThatFillsEndsTheBatchAndLeavesTheInvoiceWhole) {
 
     Outcome run = Start({*disk + u"\\mes"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(SplitLines(run.out),
-              std::vector<std::string>{Utf8(u"xsi:schemalocation Aplicado a " + *disk + u"\\mes\\a.xml")});
-    EXPECT_EQ(SplitLines(run.err), std::vector<std::string>{"Error ProcesaArchs: Stream write error"});
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(SplitLines(run.err), (std::vector<std::string>{"Error ProcesaArchs: Stream write error",
+                                                             Utf8(u"  en " + *disk + u"\\mes\\a.xml")}));
     EXPECT_EQ(ReadFile(Host(*disk + u"\\mes\\a.xml")), invoice);
     EXPECT_EQ(std::distance(fs::directory_iterator(Host(*disk + u"\\mes")), fs::directory_iterator()), 1);
 }
 
-TEST_F(CorrigeCfdiTest, ExitStatus) {
+TEST_F(CorrigeCfdiTest, TheErrorThatEndsTheBatchNamesTheInvoice) {
     WriteFile(Host(C(u"mal\\a.xml")), "\xEF\xBB\xBF" + ShortInvoice(kOpening + "\xFF"));
     Outcome run = Start({C(u"mal")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(SplitLines(run.err), std::vector<std::string>{"Error ProcesaArchs: No mapping for the Unicode character "
-                                                            "exists in the target multi-byte code page"});
+    EXPECT_EQ(SplitLines(run.err), (std::vector<std::string>{"Error ProcesaArchs: No mapping for the Unicode character "
+                                                             "exists in the target multi-byte code page",
+                                                             Utf8(u"  en " + C(u"mal\\a.xml"))}));
+}
 
+TEST_F(CorrigeCfdiTest, WrongUsageSaysWhatWasWrongThenTheUsage) {
     fs::create_directories(DriveC() / "f");
-    for (const std::vector<std::u16string>& args :
-         std::vector<std::vector<std::u16string>>{{}, {u"--otra", C(u"f")}, {C(u"f"), C(u"g")}}) {
-        run = Start(args);
-        EXPECT_EQ(run.status, 2);
+    struct Case {
+        std::vector<std::u16string> args;
+        std::u16string wrong;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{}, u"falta CARPETA_XML"},
+             {{u"--recursivo", u"--simular"}, u"falta CARPETA_XML"},
+             {{u"--otra", C(u"f")}, u"opcion desconocida: --otra"},
+             {{u"-r", C(u"f")}, u"opcion desconocida: -r"},
+             {{C(u"f"), C(u"g")}, u"sobra un argumento: " + C(u"g")},
+             {{u"--", C(u"f"), u"--help"}, u"sobra un argumento: --help"},
+         }) {
+        Outcome run = Start(c.args);
+        EXPECT_EQ(run.status, 2) << Utf8(c.wrong);
         EXPECT_EQ(run.out, "");
         std::vector<std::string> lines = SplitLines(run.err);
+        ASSERT_GE(lines.size(), 2u) << run.err;
+        EXPECT_EQ(lines[0], Utf8(c.wrong));
+        EXPECT_EQ(lines[1], kUsageLine);
+    }
+    EXPECT_FALSE(Exists(LogFolder()));
+}
+
+TEST_F(CorrigeCfdiTest, HelpAndVersionGoToStandardOutput) {
+    for (const std::vector<std::u16string>& args : std::vector<std::vector<std::u16string>>{
+             {u"--help"}, {u"-h"}, {u"--recursivo", u"-h", C(u"f")}, {C(u"f"), C(u"g"), u"--help"}}) {
+        Outcome run = Start(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        std::vector<std::string> lines = SplitLines(run.out);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.front(), kUsageLine);
+        EXPECT_NE(run.out.find("--simular"), std::string::npos);
     }
+    Outcome run = Start({u"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::regex_match(run.out, std::regex("corrige-cfdi [0-9]+\\.[0-9]+\\.[0-9]+\r?\n"))) << run.out;
+    EXPECT_FALSE(Exists(LogFolder()));
+}
+
+// The walk sees such a folder as an empty one: the window's "0 de 0" stays,
+// the companion says why and ends with its own status.
+TEST_F(CorrigeCfdiTest, AFolderThatCannotBeListedIsAnError) {
+    WriteFile(Host(C(u"a.xml")), ShortInvoice(kOpening));
+    struct Case {
+        std::u16string folder;
+        unsigned code;
+    };
+    for (const Case& c : std::vector<Case>{
+             {C(u"nada"), platform::kErrorPathNotFound},
+             {C(u"nada\\mes"), platform::kErrorPathNotFound},
+             {u"Q:\\facturas", platform::kErrorPathNotFound},  // a drive that is not there
+             {C(u"a.xml"), platform::kErrorDirectory},         // a file
+         }) {
+        for (bool recurse : {false, true}) {
+            std::vector<std::u16string> args{c.folder};
+            if (recurse) args.insert(args.begin(), u"--recursivo");
+            Outcome run = Start(args);
+            EXPECT_EQ(run.status, 3) << Utf8(c.folder);
+            const std::u16string summary = u"Se verificaron o corrigieron 0 de 0 archivos de la carpeta " + c.folder;
+            EXPECT_EQ(SplitLines(run.out), std::vector<std::string>{Utf8(summary)});
+            const std::u16string why = platform::SystemErrorText(c.code);
+            EXPECT_EQ(SplitLines(run.err),
+                      std::vector<std::string>{Utf8(u"No se puede leer la carpeta " + c.folder + u": " + why)});
+            EXPECT_TRUE(LogFile().ends_with(platform::Encode1252(summary) + "\r\n")) << Utf8(c.folder);
+        }
+    }
+    EXPECT_EQ(ReadFile(Host(C(u"a.xml"))), ShortInvoice(kOpening));
+}
+
+// Output that cannot be written stops; the batch and its log go on.
+TEST_F(CorrigeCfdiTest, AnOutputPipeClosedEarlyCutsNoBatchShort) {
+    // Long lines, more of them than a small pipe holds.
+    const std::u16string folder = C(u"f" + std::u16string(120, u'x'));
+    constexpr int kInvoices = 60;
+    auto path = [&](int n) { return folder + u"\\a" + platform::DecimalText(n) + u".xml"; };
+    std::vector<std::string> logged;
+    for (int n = 0; n < kInvoices; ++n) {
+        logged.push_back(platform::Encode1252(u"xsi:schemalocation Aplicado a " + path(n)));
+    }
+    logged.push_back(platform::Encode1252(u"Se verificaron o corrigieron 60 de 60 archivos de la carpeta " + folder));
+    std::sort(logged.begin(), logged.end());
+
+    for (std::size_t linesRead : {0u, 1u}) {
+        for (int n = 0; n < kInvoices; ++n) WriteFile(Host(path(n)), ShortInvoice(kOpening));
+        fs::remove_all(LogFolder());
+        Outcome run = StartIntoClosedPipe({folder}, linesRead);
+        EXPECT_EQ(run.status, 4) << linesRead;
+        EXPECT_EQ(SplitLines(run.err),
+                  std::vector<std::string>{"La salida quedo incompleta: no se pudo escribir en la salida estandar"});
+        std::vector<std::string> taken = SplitLines(run.out);
+        ASSERT_EQ(taken.size(), linesRead);
+        for (const std::string& line : taken) EXPECT_TRUE(line.starts_with("xsi:schemalocation Aplicado a ")) << line;
+        std::vector<std::string> log = SplitLines(LogFile());
+        std::sort(log.begin(), log.end());
+        EXPECT_EQ(log, logged);
+        for (int n = 0; n < kInvoices; ++n) {
+            ASSERT_EQ(ReadFile(Host(path(n))), ShortInvoice(kOpening + " " + kAttribute + " ")) << n;
+        }
+    }
+}
+
+TEST_F(CorrigeCfdiTest, ASimulationShowsWhatARunWouldDoAndWritesNothing) {
+    WriteFile(Host(C(u"f\\a.xml")), ShortInvoice(kOpening));
+    WriteFile(Host(C(u"f\\b.xml")), ShortInvoice(kOpening + " " + kAttribute));
+    WriteFile(Host(C(u"f\\c.xml")), ShortInvoice("<otro"));
+    WriteFile(Host(C(u"f\\sub\\d.xml")), ShortInvoice(kOpening));
+    const HostTime written = Utc(2018, 3, 5, 10, 15, 36);
+    for (const char16_t* name : {u"f\\a.xml", u"f\\b.xml", u"f\\c.xml", u"f\\sub\\d.xml"}) {
+        ASSERT_TRUE(SetTimes(Host(C(name)), written, written));
+    }
+
+    Outcome run = Start({u"--simular", u"--recursivo", C(u"f")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    std::vector<std::string> lines = SplitLines(run.out);
+    ASSERT_EQ(lines.size(), 4u);
+    std::sort(lines.begin(), lines.end() - 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         Utf8(u"No tiene TFD " + C(u"f\\c.xml")),
+                         Utf8(u"xsi:schemalocation Se aplicaria a " + C(u"f\\a.xml")),
+                         Utf8(u"xsi:schemalocation Se aplicaria a " + C(u"f\\sub\\d.xml")),
+                         Utf8(u"Se verificarian o corregirian 3 de 4 archivos de la carpeta " + C(u"f")),
+                     }));
+    EXPECT_EQ(ReadFile(Host(C(u"f\\a.xml"))), ShortInvoice(kOpening));
+    EXPECT_EQ(ReadFile(Host(C(u"f\\b.xml"))), ShortInvoice(kOpening + " " + kAttribute));
+    EXPECT_EQ(ReadFile(Host(C(u"f\\c.xml"))), ShortInvoice("<otro"));
+    EXPECT_EQ(ReadFile(Host(C(u"f\\sub\\d.xml"))), ShortInvoice(kOpening));
+    for (const char16_t* name : {u"f\\a.xml", u"f\\b.xml", u"f\\c.xml", u"f\\sub\\d.xml"}) {
+        EXPECT_EQ(WriteTimeOf(Host(C(name))), written) << Utf8(name);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(DriveC() / "f"), fs::directory_iterator()), 4);
+    EXPECT_FALSE(Exists(LogFolder()));
 }

@@ -20,6 +20,13 @@ struct Outcome {
 int RunProgram(const std::vector<std::u16string>& args, const std::filesystem::path& out,
                const std::filesystem::path& err);
 
+// Runs the program with its standard output a pipe whose reader takes
+// linesRead lines (none: it closes its end before the program starts) and
+// then closes its end; standard error goes to the file err. The exit status;
+// the lines taken, each with its line break, go to taken.
+int RunIntoClosedPipe(const std::vector<std::u16string>& args, std::size_t linesRead,
+                      const std::filesystem::path& err, std::string& taken);
+
 // What a run needs before its own arguments to work in this test's world:
 // the test's prefix on POSIX, nothing on Windows.
 std::vector<std::u16string> WorldOptions();
@@ -57,16 +64,27 @@ inline std::vector<std::string> SplitLines(const std::string& text) {
 
 class CorrigeCfdiTest : public ScratchTest {
 protected:
-    Outcome Start(const std::vector<std::u16string>& args) {
+    static std::vector<std::u16string> InWorld(const std::vector<std::u16string>& args) {
         std::vector<std::u16string> all = WorldOptions();
         all.insert(all.end(), args.begin(), args.end());
-        return Launch(all, Root());
+        return all;
     }
+
+    Outcome Start(const std::vector<std::u16string>& args) { return Launch(InWorld(args), Root()); }
+
+    // A run whose output pipe is closed after linesRead lines.
+    Outcome StartIntoClosedPipe(const std::vector<std::u16string>& args, std::size_t linesRead) {
+        Outcome outcome{0, "", ""};
+        outcome.status = RunIntoClosedPipe(InWorld(args), linesRead, Root() / "stderr", outcome.out);
+        outcome.err = ReadFile(Root() / "stderr");
+        return outcome;
+    }
+
+    static std::filesystem::path LogFolder() { return Host(u"C:\\inetpub\\wwwroot\\rudodoro\\bitacora"); }
 
     // The day's log file in the default log folder.
     std::string LogFile() const {
-        for (const auto& entry :
-             std::filesystem::directory_iterator(Host(u"C:\\inetpub\\wwwroot\\rudodoro\\bitacora"))) {
+        for (const auto& entry : std::filesystem::directory_iterator(LogFolder())) {
             if (entry.path().filename().string().starts_with("ZeriDiradu")) return ReadFile(entry.path());
         }
         return "";

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "app/activity_log.h"
+#include "app/correccion_tfd.h"
 #include "platform/filesystem.h"
 #include "support/folder_walker.h"
 #include "tests/scratch.h"
@@ -59,5 +62,14 @@ TEST_F(FolderWalkerWin32Test, AFileWhoseNameWindowsForbidsIsReportedAndNotDone) 
     EXPECT_EQ(reported, (Paths{C(u"mes\\q?x.xml")}));
     EXPECT_EQ(countTrue, 1);
     EXPECT_EQ(countFalse, 1);
+
+    // The correction command says so in its log, and counts it.
+    app::ActivityLog log;
+    app::CorreccionTfd correccion(log);
+    app::CorrigeCarpeta(correccion, log, C(u"mes"));
+    Paths lines(log.Lines().begin(), log.Lines().end());
+    std::sort(lines.begin(), lines.end() - 1);
+    EXPECT_EQ(lines, (Paths{u"No se puede abrir " + C(u"mes\\q?x.xml"), u"No tiene TFD " + C(u"mes\\a.xml"),
+                            u"Se verificaron o corrigieron 0 de 2 archivos de la carpeta " + C(u"mes")}));
     EXPECT_TRUE(::DeleteFileW(unixPath.c_str()));
 }
