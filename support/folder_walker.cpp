@@ -20,11 +20,13 @@ void Walk(const std::u16string& folder, const std::u16string& mask, int& countTr
     if (recurse) {
         for (const platform::FolderEntry& entry : platform::FindFiles(folder + u"\\*.*")) {
             if (entry.attributes.system || !entry.attributes.directory) continue;
-            if (entry.unreachable) {
-                unreachable(folder + u"\\" + entry.name);
+            // A subfolder that cannot be listed would look empty.
+            const std::u16string subfolder = folder + u"\\" + entry.name;
+            if (entry.unreachable || platform::FolderListingError(subfolder)) {
+                unreachable(subfolder);
                 continue;
             }
-            ProcesaArchs(folder + u"\\" + entry.name, mask, countTrue, check, countFalse, true, report);
+            ProcesaArchs(subfolder, mask, countTrue, check, countFalse, true, report);
         }
     }
     for (const platform::FolderEntry& entry : platform::FindFiles(folder + u"\\" + mask)) {

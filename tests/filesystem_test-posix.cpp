@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/error.h"
@@ -24,23 +21,6 @@ bool SetDosAttribute(const fs::path& path, const std::string& text) {
     return ::setxattr(path.c_str(), "user.DOSATTRIB", text.data(), text.size(), 0) == 0;
 }
 
-// Runs call on a thread that permission bits bind as they bind an unprivileged
-// user: root's capabilities to pass them by are dropped for that thread alone.
-// False when they could not be dropped.
-template <typename Call>
-bool AsUnprivileged(Call call) {
-    bool dropped = false;
-    std::thread([&] {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2];
-        if (::syscall(SYS_capget, &header, data) != 0) return;
-        data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        if (::syscall(SYS_capset, &header, data) != 0) return;
-        dropped = true;
-        call();
-    }).join();
-    return dropped;
-}
 
 }  // namespace
 

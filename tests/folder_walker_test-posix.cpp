@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/activity_log.h"
@@ -20,28 +17,6 @@
 namespace fs = std::filesystem;
 
 using Paths = std::vector<std::u16string>;
-
-namespace {
-
-// Runs call on a thread that permission bits bind as they bind an unprivileged
-// user: root's capabilities to pass them by are dropped for that thread alone.
-// False when they could not be dropped.
-template <typename Call>
-bool AsUnprivileged(Call call) {
-    bool dropped = false;
-    std::thread([&] {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2];
-        if (::syscall(SYS_capget, &header, data) != 0) return;
-        data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        if (::syscall(SYS_capset, &header, data) != 0) return;
-        dropped = true;
-        call();
-    }).join();
-    return dropped;
-}
-
-}  // namespace
 
 class FolderWalkerPosixTest : public PrefixTest {
 protected:
@@ -138,4 +113,25 @@ TEST_F(FolderWalkerPosixTest, FilesThatCannotBeReachedAreReportedAndNotDone) {
     EXPECT_EQ(reported, (Paths{u"C:\\mes\\a.xml"}));
     EXPECT_EQ(countTrue, 0);
     EXPECT_EQ(countFalse, 1);
+
+    // A subfolder that may not be read would look empty to the walk.
+    WriteFile(DriveC() / "anio" / "cerrada" / "c.xml", "x");
+    WriteFile(DriveC() / "anio" / "d.xml", "x");
+    fs::permissions(DriveC() / "anio" / "cerrada", fs::perms::none);
+    checked.clear();
+    reported.clear();
+    ASSERT_TRUE(AsUnprivileged([&] {
+        support::ProcesaArchs(
+            u"C:\\anio", u"*.xml", countTrue,
+            [&](const std::u16string& path) {
+                checked.push_back(path);
+                return true;
+            },
+            countFalse, true, [&](const std::u16string& path) { reported.push_back(path); });
+    }));
+    fs::permissions(DriveC() / "anio" / "cerrada", fs::perms::owner_all);
+    EXPECT_EQ(checked, (Paths{u"C:\\anio\\d.xml"}));
+    EXPECT_EQ(reported, (Paths{u"C:\\anio\\cerrada"}));
+    EXPECT_EQ(countTrue, 1);
+    EXPECT_EQ(countFalse, 2);
 }

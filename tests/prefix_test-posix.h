@@ -4,6 +4,7 @@
 // links, and file systems mounted for a test.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 
 #include "tests/scratch.h"
 
@@ -15,6 +16,11 @@ protected:
     // Links drive letter (lower case) to a host folder, made when missing.
     void MapDrive(char letter, const std::filesystem::path& hostFolder);
 };
+
+// Runs call on a thread that permission bits bind as they bind an unprivileged
+// user: root's capabilities to pass them by are dropped for that thread alone.
+// False when they could not be dropped.
+bool AsUnprivileged(const std::function<void()>& call);
 
 // A small tmpfs of its own at folder (made when missing) for the life of the
 // object: a disk that fills up, or a second file system. Mounting needs root.

@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -7,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/paths-posix.h"
 #include "platform/prefix-posix.h"
@@ -129,6 +132,20 @@ void PrefixTest::MapDrive(char letter, const fs::path& hostFolder) {
     const fs::path link = Prefix() / "dosdevices" / (std::string(1, letter) + ":");
     fs::remove(link);
     fs::create_directory_symlink(hostFolder, link);
+}
+
+bool AsUnprivileged(const std::function<void()>& call) {
+    bool dropped = false;
+    std::thread([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2];
+        if (::syscall(SYS_capget, &header, data) != 0) return;
+        data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        if (::syscall(SYS_capset, &header, data) != 0) return;
+        dropped = true;
+        call();
+    }).join();
+    return dropped;
 }
 
 ScopedTmpfs::ScopedTmpfs(const fs::path& folder, std::size_t bytes) : folder_(folder) {
