@@ -28,31 +28,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-// Encodes; a lone surrogate is replaced when lossy, else stops the encoding.
-bool Encode(std::u16string_view text, bool lossy, std::string& out) {
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
-            AppendUtf8(out, cp);
-            ++i;
-        } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
-            if (!lossy) return false;
-            AppendUtf8(out, 0xFFFD);
-        } else {
-            AppendUtf8(out, c);
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
-namespace {
-
 // The ASCII bytes from i on, eight at a time while there are eight.
 std::size_t AsciiRun(std::string_view bytes, std::size_t i) {
     const std::size_t n = bytes.size();
@@ -172,13 +147,14 @@ std::u16string DecodeKeepingBytes(std::string_view bytes, bool asName) {
     return out;
 }
 
-// The reverse: escaped bytes as those bytes, stand-ins (asName) as what they
-// stand for; any other lone surrogate stops it, or when lossy is U+FFFD.
-bool EncodeKeepingBytes(std::u16string_view text, bool asName, bool lossy, std::string& out) {
+// Encodes as UTF-8; with keepBytes escaped bytes as those bytes, and with
+// asName stand-ins as what they stand for. Any other lone surrogate stops it,
+// or when lossy is U+FFFD.
+bool EncodeUnits(std::u16string_view text, bool keepBytes, bool asName, bool lossy, std::string& out) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         char16_t c = text[i];
-        if (IsEscapedByte(c)) {
+        if (keepBytes && IsEscapedByte(c)) {
             out.push_back(static_cast<char>(c - kEscapeBase));
         } else if (asName && IsStandIn(c)) {
             out.push_back(StandsFor(c));
@@ -225,13 +201,13 @@ bool IsValidUtf8(std::string_view bytes) {
 
 std::optional<std::string> EncodeUtf8(std::u16string_view text) {
     std::string out;
-    if (!Encode(text, false, out)) return std::nullopt;
+    if (!EncodeUnits(text, false, false, false, out)) return std::nullopt;
     return out;
 }
 
 std::string ToUtf8Lossy(std::u16string_view text) {
     std::string out;
-    Encode(text, true, out);
+    EncodeUnits(text, false, false, true, out);
     return out;
 }
 
@@ -239,7 +215,7 @@ std::u16string DecodeUtf8Escaped(std::string_view bytes) { return DecodeKeepingB
 
 std::optional<std::string> EncodeUtf8Escaped(std::u16string_view text) {
     std::string out;
-    if (!EncodeKeepingBytes(text, false, false, out)) return std::nullopt;
+    if (!EncodeUnits(text, true, false, false, out)) return std::nullopt;
     return out;
 }
 
@@ -247,13 +223,13 @@ std::u16string ProgramName(std::string_view hostName) { return DecodeKeepingByte
 
 std::optional<std::string> HostName(std::u16string_view name) {
     std::string out;
-    if (!EncodeKeepingBytes(name, true, false, out)) return std::nullopt;
+    if (!EncodeUnits(name, true, true, false, out)) return std::nullopt;
     return out;
 }
 
 std::string HostBytes(std::u16string_view text) {
     std::string out;
-    EncodeKeepingBytes(text, true, true, out);
+    EncodeUnits(text, true, true, true, out);
     return out;
 }
 
