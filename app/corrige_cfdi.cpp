@@ -104,7 +104,13 @@ int Run(const Command& command) {
     std::u16string checking;  // the invoice an error left the check on
     int status = kDone;
     try {
-        app::Arranque();
+        // A simulation reads no setting, so it detects no registry view and
+        // stores none.
+        if (command.simulate) {
+            platform::StartUp();
+        } else {
+            app::Arranque();
+        }
         app::ActivityLog log;
         log.SetFileLogging(!command.simulate);
         log.SetObserver([&](const std::u16string& line, bool) {

@@ -10,6 +10,7 @@
 
 #include "platform/error.h"
 #include "platform/number_text.h"
+#include "platform/registry.h"
 #include "platform/windows1252.h"
 #include "tests/stamp_texts.h"
 
@@ -220,4 +221,8 @@ TEST_F(CorrigeCfdiTest, ASimulationShowsWhatARunWouldDoAndWritesNothing) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(DriveC() / "f"), fs::directory_iterator()), 4);
     EXPECT_FALSE(Exists(LogFolder()));
+    // No registry view detected and stored either.
+    for (std::uint32_t view : {platform::kKeyWow64_32Key, platform::kKeyWow64_64Key}) {
+        EXPECT_FALSE(platform::OpenLocalMachineKey(u"Software\\Velmor\\tulvo", platform::kKeyRead | view, false));
+    }
 }
