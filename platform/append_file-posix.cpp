@@ -1,8 +1,11 @@
 #include "platform/append_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/errno-posix.h"
@@ -34,7 +37,14 @@ AppendFile::AppendFile(std::u16string_view path) : open_(std::make_unique<Open>(
     // Root may open a file without write bits; Windows refuses a read-only one.
     std::optional<FileAttributes> attributes = OpenFileAttributes(fd.get(), hostPath);
     if (!attributes || attributes->readOnly || attributes->directory) throw IoError(kErrorAccessDenied);
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) throw IoError(kErrorSharingViolation);
+    // Another writer holds its lock for one line: wait a little, not forever.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (auto pause = std::chrono::milliseconds(1); ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0;
+         pause = std::min(pause * 2, std::chrono::milliseconds(20))) {
+        if (errno != EWOULDBLOCK && errno != EINTR) throw IoError(WindowsCodeFromErrno(errno, hostPath));
+        if (std::chrono::steady_clock::now() >= giveUp) throw IoError(kErrorSharingViolation);
+        std::this_thread::sleep_for(pause);
+    }
     open_->fd = std::move(fd);
 }
 

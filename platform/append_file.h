@@ -6,8 +6,10 @@
 namespace platform {
 
 // A text file opened for appending. While it is open this process alone may
-// write it (others may read); a second writer that cannot have it at once
-// gets the sharing error. Failures raise the I/O error of their Windows code.
+// write it (others may read). Another writer holding it is waited for, up to
+// two seconds in short sleeps, since such a hold lasts one line; still held
+// then, the open raises the sharing error. Failures raise the I/O error of
+// their Windows code.
 class AppendFile {
 public:
     // Opens path for appending, creating it empty when it does not exist. An

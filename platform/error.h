@@ -34,6 +34,7 @@ enum : unsigned {
     kErrorSharingViolation = 32,
     kErrorDiskFull = 112,
     kErrorInvalidName = 123,
+    kErrorFilenameTooLong = 206,
     kErrorDirectory = 267,
     kErrorNoUnicodeTranslation = 1113,
 };

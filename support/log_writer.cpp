@@ -1,36 +1,62 @@
 #include "support/log_writer.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/append_file.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/error.h"
 #include "platform/filesystem.h"
 #include "platform/number_text.h"
-#include "platform/append_file.h"
 #include "platform/unicode.h"
 #include "support/path_text.h"
 
 namespace support {
 
+namespace {
+
+// Where a line goes that its own file did not take; false, whatever became of it.
+bool PassToEmergencyFile(const std::u16string& fileName, const std::u16string& line) {
+    if (fileName != kArchivoFatal) EscribeLinea(kArchivoFatal, line);
+    return false;
+}
+
+}  // namespace
+
 bool EscribeLinea(const std::u16string& fileName, const std::u16string& line) {
     CreaRuta(FolderOfPath(fileName));
-    platform::AppendFile file(fileName);
+    std::optional<platform::AppendFile> file;
+    try {
+        file.emplace(fileName);
+    } catch (const platform::Error& e) {
+        // Another copy of the program kept the day's file past the wait: that
+        // costs this line its place, not the batch its run.
+        if (e.message() == platform::IoErrorText(platform::kErrorSharingViolation)) {
+            return PassToEmergencyFile(fileName, line);
+        }
+        // The code alone does not say that the log's setting is at fault.
+        if (e.message() == platform::IoErrorText(platform::kErrorFilenameTooLong)) {
+            throw platform::Error(e.message() + u": ruta de bitacora demasiado larga (" +
+                                  platform::DecimalText(static_cast<long long>(fileName.size())) + u" caracteres)");
+        }
+        throw;
+    }
     try {
         // One write for the whole line, so it never lands in pieces between
         // another writer's.
-        file.Write(platform::EncodeAnsi(line + u"\r\n"));
-        file.Close();
+        file->Write(platform::EncodeAnsi(line + u"\r\n"));
+        file->Close();
         return true;
     } catch (...) {
         try {
-            file.Close();
+            file->Close();
         } catch (...) {
         }
     }
-    if (fileName != kArchivoFatal) EscribeLinea(kArchivoFatal, line);
-    return false;
+    return PassToEmergencyFile(fileName, line);
 }
 
 bool EscribeLog(const std::u16string& prefix, const std::u16string& line) {

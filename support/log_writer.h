@@ -4,14 +4,15 @@
 
 namespace support {
 
-// Where a line goes when its log file took the open but not the write.
+// Where a line goes that its log file did not take.
 inline constexpr char16_t kArchivoFatal[] = u"c:\\fatalerr.txt";
 
 // Appends line and CR LF to fileName in the ANSI code page, making the file
 // and its missing folders. True when the line reached fileName; false when the
-// write failed and the line went to the emergency file instead (whether it got
-// there or not). Raises when a folder of the path cannot be entered, or when
-// the file can be neither appended to nor created.
+// write failed, or another writer still held the file after the wait, and the
+// line went to the emergency file instead (whether it got there or not).
+// Raises when a folder of the path cannot be entered, or when the file can be
+// neither appended to nor created; a path too long for the system says so.
 bool EscribeLinea(const std::u16string& fileName, const std::u16string& line);
 
 // Writes line to the day's file: prefix + YYMMDD + ".txt", by the local date now.

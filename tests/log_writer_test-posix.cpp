@@ -75,27 +75,27 @@ TEST_F(LogWriterTest, TwoWritersAtOnceNeverTearALine) {
         children[id] = ::fork();
         ASSERT_GE(children[id], 0);
         if (children[id] == 0) {
-            int written = 0, refused = 0;
+            int written = 0, raised = 0;
             for (int n = 0; n < kLines; ++n) {
                 std::string text = std::to_string(id) + " " + std::to_string(n) + " " + padding;
                 try {
                     written += EscribeLinea(shared, std::u16string(text.begin(), text.end()));
-                } catch (const platform::Error& e) {
-                    refused += std::string(e.what()) == "I/O error 32";
+                } catch (const platform::Error&) {
+                    ++raised;
                 }
             }
-            std::ofstream(Root() / ("result" + std::to_string(id))) << written << " " << refused;
+            std::ofstream(Root() / ("result" + std::to_string(id))) << written << " " << raised;
             std::_Exit(0);
         }
     }
     for (pid_t child : children) ::waitpid(child, nullptr, 0);
 
-    int expected[2];
+    // Each waits out the other's line: every line is written, none raises.
     for (int id = 0; id < 2; ++id) {
-        int written = 0, refused = 0;
-        std::istringstream(ReadFile(Root() / ("result" + std::to_string(id)))) >> written >> refused;
-        EXPECT_EQ(written + refused, kLines);
-        expected[id] = written;
+        int written = 0, raised = -1;
+        std::istringstream(ReadFile(Root() / ("result" + std::to_string(id)))) >> written >> raised;
+        EXPECT_EQ(written, kLines) << id;
+        EXPECT_EQ(raised, 0) << id;
     }
     std::istringstream log(ReadFile(Host(shared)));
     int seen[2] = {0, 0};
@@ -107,7 +107,7 @@ TEST_F(LogWriterTest, TwoWritersAtOnceNeverTearALine) {
         EXPECT_EQ(line, std::to_string(id) + " " + std::to_string(n) + " " + padding + "\r");
         ++seen[id];
     }
-    EXPECT_EQ(seen[0], expected[0]);
-    EXPECT_EQ(seen[1], expected[1]);
+    EXPECT_EQ(seen[0], kLines);
+    EXPECT_EQ(seen[1], kLines);
     EXPECT_FALSE(Exists(Fatal()));
 }

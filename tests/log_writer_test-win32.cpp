@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
-#include "platform/error.h"
 #include "support/log_writer.h"
 #include "tests/scratch.h"
 
@@ -17,23 +18,33 @@ protected:
 };
 
 // A second copy of the program logging to the same day's file at that moment.
-TEST_F(LogWriterTest, AnotherWriterHoldingTheDaysFileGetsTheSharingError) {
+TEST_F(LogWriterTest, AnotherWriterHoldingTheDaysFileIsWaitedForAWhile) {
     FixClock(2018, 3, 5, 12, 0, 0);
     const fs::path day = Host(C(u"ZeriDiradu180305.txt"));
     WriteFile(day, "antes\r\n");
-    HANDLE other = ::CreateFileW(day.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    auto holdDay = [&day] {
+        return ::CreateFileW(day.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE other = holdDay();
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    try {
-        support::EscribeLog(C(u"ZeriDiradu"), u"linea");
-        ADD_FAILURE() << "no error for a held file";
-    } catch (const platform::Error& e) {
-        EXPECT_STREQ(e.what(), "I/O error 32");
-    }
-    ::CloseHandle(other);
-    EXPECT_EQ(ReadFile(day), "antes\r\n");
+    std::thread letGo([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::CloseHandle(other);
+    });
+    EXPECT_TRUE(support::EscribeLog(C(u"ZeriDiradu"), u"tras la espera"));
+    letGo.join();
+    EXPECT_EQ(ReadFile(day), "antes\r\ntras la espera\r\n");
     EXPECT_FALSE(Exists(Fatal()));
 
+    // Held all along: the line goes to the emergency file, and nothing raises.
+    other = holdDay();
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(support::EscribeLog(C(u"ZeriDiradu"), u"sin lugar"));
+    ::CloseHandle(other);
+    EXPECT_EQ(ReadFile(day), "antes\r\ntras la espera\r\n");
+    EXPECT_EQ(ReadFile(Fatal()), "sin lugar\r\n");
+
     EXPECT_TRUE(support::EscribeLog(C(u"ZeriDiradu"), u"linea"));
-    EXPECT_EQ(ReadFile(day), "antes\r\nlinea\r\n");
+    EXPECT_EQ(ReadFile(day), "antes\r\ntras la espera\r\nlinea\r\n");
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/append_file.h"
@@ -80,6 +83,8 @@ TEST_F(LogWriterTest, AFileThatCannotBeOpenedRaisesAndIsNotEmptied) {
     WriteFile(Host(fixed), "antes\r\n");
     ASSERT_TRUE(SetDosAttributes(Host(fixed), true, false, false));
     WriteFile(Host(C(u"bloque")), "x");
+    // A log folder setting of a megabyte.
+    const std::u16string longLog = C(std::u16string(1 << 20, u'a') + u"\\log.txt");
     struct Case {
         std::u16string path;
         std::string message;
@@ -88,6 +93,7 @@ TEST_F(LogWriterTest, AFileThatCannotBeOpenedRaisesAndIsNotEmptied) {
         {C(u"bloque\\log.txt"), "I/O error 3"},
         {u"Q:\\sub\\log.txt", "I/O error 3"},  // Wine says 2 for a file in a missing drive's root
         {C(u"a?b.txt"), "I/O error 123"},
+        {longLog, "I/O error 206: ruta de bitacora demasiado larga (" + std::to_string(longLog.size()) + " caracteres)"},
     };
     for (const Case& c : cases) {
         try {
@@ -98,16 +104,27 @@ TEST_F(LogWriterTest, AFileThatCannotBeOpenedRaisesAndIsNotEmptied) {
         }
     }
     EXPECT_EQ(ReadFile(Host(fixed)), "antes\r\n");
-
-    // A file another writer holds at this moment.
-    platform::AppendFile holder(C(u"ocupado.txt"));
-    try {
-        EscribeLinea(C(u"ocupado.txt"), u"linea");
-        ADD_FAILURE() << "no error for a held file";
-    } catch (const platform::Error& e) {
-        EXPECT_STREQ(e.what(), "I/O error 32");
-    }
     EXPECT_FALSE(Exists(Fatal()));
+}
+
+TEST_F(LogWriterTest, AnotherWriterIsWaitedForAWhileThenTheLineGoesToTheEmergencyFile) {
+    const std::u16string log = C(u"ocupado.txt");
+    WriteFile(Host(log), "antes\r\n");
+    auto holder = std::make_unique<platform::AppendFile>(log);
+    std::thread letGo([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        holder.reset();
+    });
+    EXPECT_TRUE(EscribeLinea(log, u"tras la espera"));
+    letGo.join();
+    EXPECT_EQ(ReadFile(Host(log)), "antes\r\ntras la espera\r\n");
+    EXPECT_FALSE(Exists(Fatal()));
+
+    // Held all along: no error ends the caller's batch.
+    platform::AppendFile keeper(log);
+    EXPECT_FALSE(EscribeLinea(log, u"sin lugar"));
+    EXPECT_EQ(ReadFile(Host(log)), "antes\r\ntras la espera\r\n");
+    EXPECT_EQ(ReadFile(Fatal()), "sin lugar\r\n");
 }
 
 TEST_F(LogWriterTest, AFullDiskSendsTheLineToTheEmergencyFileAndTheNextIsTriedAfresh) {
