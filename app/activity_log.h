@@ -10,6 +10,9 @@ namespace app {
 // The line for a file of a batch that is there but cannot be reached by its name.
 inline constexpr char16_t kLineaInalcanzable[] = u"No se puede abrir ";
 
+// The line for a subfolder a batch leaves out because it has walked that folder already (a link leads back).
+inline constexpr char16_t kLineaYaRecorrida[] = u"Carpeta ya recorrida, se omite ";
+
 // The visible log and the daily file behind it. The window shows the lines;
 // the batch companion prints them.
 class ActivityLog {

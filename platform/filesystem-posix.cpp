@@ -178,6 +178,13 @@ std::optional<unsigned> FolderListingError(std::u16string_view folder) {
     return WindowsCodeFromErrno(err, *host);
 }
 
+std::optional<FolderIdentity> IdentityOf(std::u16string_view folder) {
+    std::optional<std::string> host = HostPathForLookup(std::u16string(folder) + u"\\");
+    struct stat st;
+    if (!host || ::stat(host->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return FolderIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 bool DirectoryExists(std::u16string_view path) {
     std::optional<std::string> host = HostPathForLookup(path);
     struct stat st;

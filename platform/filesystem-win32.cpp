@@ -85,6 +85,19 @@ std::optional<unsigned> FolderListingError(std::u16string_view folder) {
     return code;
 }
 
+std::optional<FolderIdentity> IdentityOf(std::u16string_view folder) {
+    // Backup semantics: the only way to open a folder.
+    Handle opened(::CreateFileW((Wide(folder) + L"\\").c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!opened.valid() || !::GetFileInformationByHandle(opened.get(), &info) ||
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return std::nullopt;
+    }
+    return FolderIdentity{info.dwVolumeSerialNumber,
+                          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 bool DirectoryExists(std::u16string_view path) {
     const std::wstring wide = Wide(path);
     DWORD attributes = ::GetFileAttributesW(wide.c_str());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <compare>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +49,19 @@ std::vector<FolderEntry> FindFiles(std::u16string_view pattern);
 // code that says why not: 3 when it is missing or on a drive that is not
 // there, 5 when it may not be read, 267 when it is a file, ...
 std::optional<unsigned> FolderListingError(std::u16string_view folder);
+
+// What tells one folder from every other, whatever path leads to it: the
+// volume and the folder's number on it.
+struct FolderIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    auto operator<=>(const FolderIdentity&) const = default;
+};
+
+// The identity of the folder that folder names as the walker lists it (an
+// empty folder is the current drive's root), links followed; nothing when no
+// folder can be opened there.
+std::optional<FolderIdentity> IdentityOf(std::u16string_view folder);
 
 bool DirectoryExists(std::u16string_view path);
 

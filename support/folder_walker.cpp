@@ -1,6 +1,8 @@
 #include "support/folder_walker.h"
 
 #include <exception>
+#include <optional>
+#include <set>
 
 #include "platform/error.h"
 #include "platform/filesystem.h"
@@ -9,54 +11,87 @@ namespace support {
 
 namespace {
 
+struct Batch {
+    const std::u16string& mask;
+    int& countTrue;
+    const FileCheck& check;
+    int& countFalse;
+    bool recurse;
+    const UnreachableReport& report;
+    const RepeatReport& repeated;
+    // Every folder entered, so a link back up ends the walk instead of repeating it.
+    std::set<platform::FolderIdentity> entered;
+};
+
+void WalkLevel(const std::u16string& folder, Batch& batch);
+
 // Each listing is taken whole before check runs, so a file check renames or
 // moves is neither missed nor met again.
-void Walk(const std::u16string& folder, const std::u16string& mask, int& countTrue, const FileCheck& check,
-          int& countFalse, bool recurse, const UnreachableReport& report) {
+void Walk(const std::u16string& folder, Batch& batch) {
     auto unreachable = [&](const std::u16string& path) {
-        ++countFalse;
-        if (report) report(path);
+        ++batch.countFalse;
+        if (batch.report) batch.report(path);
     };
-    if (recurse) {
+    if (batch.recurse) {
         for (const platform::FolderEntry& entry : platform::FindFiles(folder + u"\\*.*")) {
             if (entry.attributes.system || !entry.attributes.directory) continue;
             // A subfolder that cannot be listed would look empty.
             const std::u16string subfolder = folder + u"\\" + entry.name;
-            if (entry.unreachable || platform::FolderListingError(subfolder)) {
+            std::optional<platform::FolderIdentity> identity;
+            if (entry.unreachable || platform::FolderListingError(subfolder) ||
+                !(identity = platform::IdentityOf(subfolder))) {
                 unreachable(subfolder);
                 continue;
             }
-            ProcesaArchs(subfolder, mask, countTrue, check, countFalse, true, report);
+            if (!batch.entered.insert(*identity).second) {
+                if (batch.repeated) batch.repeated(subfolder);
+                continue;
+            }
+            WalkLevel(subfolder, batch);
         }
     }
-    for (const platform::FolderEntry& entry : platform::FindFiles(folder + u"\\" + mask)) {
+    for (const platform::FolderEntry& entry : platform::FindFiles(folder + u"\\" + batch.mask)) {
         if (entry.attributes.hidden || entry.attributes.directory) continue;
         if (entry.unreachable) {
             unreachable(folder + u"\\" + entry.name);
-        } else if (check(folder + u"\\" + entry.name)) {
-            ++countTrue;
+        } else if (batch.check(folder + u"\\" + entry.name)) {
+            ++batch.countTrue;
         } else {
-            ++countFalse;
+            ++batch.countFalse;
         }
+    }
+}
+
+void WalkLevel(const std::u16string& folder, Batch& batch) {
+    const std::u16string prefix = u"Error ProcesaArchs: ";
+    try {
+        Walk(folder, batch);
+    } catch (const std::exception& error) {
+        throw platform::Error(prefix + platform::MessageOf(error));
     }
 }
 
 }  // namespace
 
 bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue,
-                  const FileCheck& check, int& countFalse, bool recurse, const UnreachableReport& report) {
-    const std::u16string prefix = u"Error ProcesaArchs: ";
-    try {
-        Walk(folder, mask, countTrue, check, countFalse, recurse, report);
-    } catch (const std::exception& error) {
-        throw platform::Error(prefix + platform::MessageOf(error));
+                  const FileCheck& check, int& countFalse, bool recurse, const UnreachableReport& report,
+                  const RepeatReport& repeated) {
+    Batch batch{mask, countTrue, check, countFalse, recurse, report, repeated, {}};
+    if (recurse) {
+        if (std::optional<platform::FolderIdentity> top = platform::IdentityOf(folder)) batch.entered.insert(*top);
     }
+    WalkLevel(folder, batch);
     return true;
 }
 
 bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue,
+                  const FileCheck& check, int& countFalse, bool recurse, const UnreachableReport& report) {
+    return ProcesaArchs(folder, mask, countTrue, check, countFalse, recurse, report, nullptr);
+}
+
+bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue,
                   const FileCheck& check, int& countFalse, bool recurse) {
-    return ProcesaArchs(folder, mask, countTrue, check, countFalse, recurse, nullptr);
+    return ProcesaArchs(folder, mask, countTrue, check, countFalse, recurse, nullptr, nullptr);
 }
 
 }  // namespace support

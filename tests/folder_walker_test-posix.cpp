@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/activity_log.h"
 #include "app/correccion_tfd.h"
+#include "platform/filesystem.h"
 #include "platform/unicode.h"
 #include "support/folder_walker.h"
 #include "tests/prefix_test-posix.h"
@@ -134,4 +136,73 @@ TEST_F(FolderWalkerPosixTest, FilesThatCannotBeReachedAreReportedAndNotDone) {
     EXPECT_EQ(reported, (Paths{u"C:\\anio\\cerrada"}));
     EXPECT_EQ(countTrue, 1);
     EXPECT_EQ(countFalse, 2);
+}
+
+// Without a record of the folders entered, these links would make the walk endless.
+TEST_F(FolderWalkerPosixTest, AFolderMetAgainThroughALinkIsReportedAndLeftOut) {
+    const fs::path folder = DriveC() / "mes";
+    WriteFile(folder / "a.xml", "x");
+    WriteFile(folder / "sub" / "b.xml", "x");
+    fs::create_directory_symlink(".", folder / "self");
+    fs::create_directory_symlink("..", folder / "sub" / "up");
+    fs::create_directory_symlink("sub", folder / "otra");  // no loop, but the same folder
+    int calls = 0;
+    auto bounded = [&calls] {
+        if (++calls > 50) throw std::runtime_error("the walk does not end");
+    };
+
+    int countTrue = 0, countFalse = 0;
+    Paths checked, reported, repeated;
+    support::ProcesaArchs(
+        u"C:\\mes", u"*.xml", countTrue,
+        [&](const std::u16string& path) {
+            bounded();
+            checked.push_back(path);
+            return true;
+        },
+        countFalse, true,
+        [&](const std::u16string& path) {
+            bounded();
+            reported.push_back(path);
+        },
+        [&](const std::u16string& path) {
+            bounded();
+            repeated.push_back(path);
+        });
+    std::sort(checked.begin(), checked.end());
+    std::sort(repeated.begin(), repeated.end());
+    ASSERT_EQ(checked.size(), 2u);
+    EXPECT_EQ(checked[0], u"C:\\mes\\a.xml");
+    // The one of sub and otra met first is walked, the other is met again.
+    const bool subFirst = checked[1] == u"C:\\mes\\sub\\b.xml";
+    EXPECT_EQ(checked[1], subFirst ? u"C:\\mes\\sub\\b.xml" : u"C:\\mes\\otra\\b.xml");
+    const Paths again = subFirst ? Paths{u"C:\\mes\\otra", u"C:\\mes\\self", u"C:\\mes\\sub\\up"}
+                                 : Paths{u"C:\\mes\\otra\\up", u"C:\\mes\\self", u"C:\\mes\\sub"};
+    EXPECT_EQ(repeated, again);
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(countTrue, 2);
+    EXPECT_EQ(countFalse, 0);
+
+    // The correction command says so in its log, and counts each invoice once.
+    fs::remove(folder / "otra");
+    app::ActivityLog log;
+    calls = 0;
+    log.SetObserver([&](const std::u16string&, bool) { bounded(); });
+    app::CorreccionTfd correccion(log);
+    app::CorrigeCarpeta(correccion, log, u"C:\\mes", true);
+    Paths lines(log.Lines().begin(), log.Lines().end());
+    std::sort(lines.begin(), lines.end() - 1);
+    EXPECT_EQ(lines, (Paths{u"Carpeta ya recorrida, se omite C:\\mes\\self",
+                            u"Carpeta ya recorrida, se omite C:\\mes\\sub\\up", u"No tiene TFD C:\\mes\\a.xml",
+                            u"No tiene TFD C:\\mes\\sub\\b.xml",
+                            u"Se verificaron o corrigieron 0 de 2 archivos de la carpeta C:\\mes"}));
+}
+
+TEST_F(FolderWalkerPosixTest, ALinkToAFolderHasTheFoldersIdentity) {
+    fs::create_directories(DriveC() / "mes");
+    fs::create_directory_symlink("mes", DriveC() / "enlace");
+
+    const std::optional<platform::FolderIdentity> folder = platform::IdentityOf(u"C:\\mes");
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(platform::IdentityOf(u"C:\\enlace"), folder);
 }

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,8 @@ using Paths = std::vector<std::u16string>;
 
 namespace {
 
-// Makes a file whose name Windows forbids, through the Unix side of Wine, and
-// gives the path it can be removed by; empty elsewhere (on Windows no such
-// name can be made).
-std::wstring MakeUnixFile(const std::u16string& folder, const std::u16string& name) {
+// The path through the Unix side of Wine that leads to folder; empty elsewhere.
+std::wstring UnixPath(const std::u16string& folder) {
     using UnixFileName = char*(CDECL*)(LPCWSTR);
     auto unixFileName = reinterpret_cast<UnixFileName>(
         reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
@@ -28,6 +27,15 @@ std::wstring MakeUnixFile(const std::u16string& folder, const std::u16string& na
     std::wstring path = L"\\\\?\\unix";
     for (const char* c = unixFolder; *c; ++c) path += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
     ::HeapFree(::GetProcessHeap(), 0, unixFolder);
+    return path;
+}
+
+// Makes a file whose name Windows forbids, through the Unix side of Wine, and
+// gives the path it can be removed by; empty elsewhere (on Windows no such
+// name can be made).
+std::wstring MakeUnixFile(const std::u16string& folder, const std::u16string& name) {
+    std::wstring path = UnixPath(folder);
+    if (path.empty()) return {};
     path += L"\\" + std::wstring(name.begin(), name.end());
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return {};
@@ -72,4 +80,15 @@ TEST_F(FolderWalkerWin32Test, AFileWhoseNameWindowsForbidsIsReportedAndNotDone) 
     EXPECT_EQ(lines, (Paths{u"No se puede abrir " + C(u"mes\\q?x.xml"), u"No tiene TFD " + C(u"mes\\a.xml"),
                             u"Se verificaron o corrigieron 0 de 2 archivos de la carpeta " + C(u"mes")}));
     EXPECT_TRUE(::DeleteFileW(unixPath.c_str()));
+}
+
+// Two paths to one folder: the walker would walk it once.
+TEST_F(FolderWalkerWin32Test, TheUnixPathOfAFolderHasTheFoldersIdentity) {
+    WriteFile(DriveC() / "mes" / "a.xml", "x");
+    const std::wstring unixPath = UnixPath(C(u"mes"));
+    if (unixPath.empty()) GTEST_SKIP() << "not under Wine";
+
+    const std::optional<platform::FolderIdentity> folder = platform::IdentityOf(C(u"mes"));
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(platform::IdentityOf(std::u16string(unixPath.begin(), unixPath.end())), folder);
 }

@@ -9,6 +9,7 @@
 
 #include "platform/error.h"
 #include "platform/file_ops.h"
+#include "platform/filesystem.h"
 #include "support/folder_walker.h"
 #include "tests/scratch.h"
 
@@ -168,4 +169,17 @@ TEST_F(FolderWalkerTest, ARelativeFolderIsJoinedAsGiven) {
 
     EXPECT_TRUE(Walk(u".", u"*.xml", false));
     EXPECT_EQ(seen_, (Paths{u".\\b.xml"}));
+}
+
+TEST_F(FolderWalkerTest, EachFolderHasItsOwnIdentity) {
+    WriteFile(DriveC() / "a" / "f.xml", "x");
+    fs::create_directories(DriveC() / "b");
+
+    const std::optional<platform::FolderIdentity> a = platform::IdentityOf(C(u"a"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(platform::IdentityOf(C(u"a")), a);
+    EXPECT_NE(platform::IdentityOf(C(u"b")), a);
+    EXPECT_TRUE(platform::IdentityOf(C(u"b")));
+    EXPECT_FALSE(platform::IdentityOf(C(u"a\\f.xml")));
+    EXPECT_FALSE(platform::IdentityOf(C(u"no-existe")));
 }
