@@ -204,7 +204,9 @@ bool CorreccionTfd::Repair(const std::u16string& afn, std::size_t p, support::Fe
     }
     bufs.insert(p + sBuscar.size(), u" " + sInsertar + u" ");
     datos.SetText(bufs);
-    datos.SaveToFile(afn);
+    // The time goes with the content, so that no kill in between leaves the
+    // repaired file with this run's time.
+    datos.SaveToFile(afn, support::FileTimeFor(t));
     support::PonFechaArch(afn, t);
     // Only now: a save refused or cut short must not leave a line that claims the repair.
     log_.log1(u"xsi:schemalocation Aplicado a " + afn);
@@ -223,7 +225,8 @@ void CorrigeCarpeta(CorreccionTfd& correccion, ActivityLog& log, const std::u16s
             if (checking) checking->clear();
             return result;
         },
-        notDone, recurse, [&](const std::u16string& path) { log.log1(kLineaInalcanzable + path); });
+        notDone, recurse, [&](const std::u16string& path) { log.log1(kLineaInalcanzable + path); },
+        [&](const std::u16string& path) { log.log1(kLineaYaRecorrida + path); });
     log.log1((correccion.Simulating() ? u"Se verificarian o corregirian " : u"Se verificaron o corrigieron ") +
              platform::DecimalText(done) + u" de " + platform::DecimalText(done + notDone) +
              u" archivos de la carpeta " + carpeta);

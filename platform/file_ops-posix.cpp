@@ -22,12 +22,6 @@ namespace {
 using std::chrono::nanoseconds;
 using std::chrono::seconds;
 
-timespec ToTimespec(FileTime time) {
-    nanoseconds since = time.time_since_epoch();
-    seconds whole = std::chrono::floor<seconds>(since);
-    return timespec{static_cast<time_t>(whole.count()), static_cast<long>((since - whole).count())};
-}
-
 std::optional<FileTime> FromTimespec(const timespec& time) {
     constexpr auto kLimit = std::chrono::duration_cast<seconds>(FileTime::duration::max()).count() - 1;
     if (time.tv_sec > kLimit || time.tv_sec < -kLimit) return std::nullopt;

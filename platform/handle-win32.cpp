@@ -1,8 +1,35 @@
 #include "platform/handle-win32.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace platform {
+
+namespace {
+
+using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+constexpr Ticks kUnixEpoch{116'444'736'000'000'000};
+static_assert(std::ratio_less_equal_v<FileTime::period, Ticks::period>, "a FileTime counts at least ticks");
+static_assert(std::chrono::duration_cast<Ticks>(FileTime::duration::min()) + kUnixEpoch > Ticks(0),
+              "every FileTime lies after 1601");
+
+}  // namespace
+
+std::optional<FileTime> FromFiletime(const FILETIME& time) {
+    std::uint64_t raw = (std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    if (raw > std::uint64_t(INT64_MAX)) return std::nullopt;
+    Ticks since = Ticks(std::int64_t(raw)) - kUnixEpoch;
+    if (since > std::chrono::duration_cast<Ticks>(FileTime::duration::max()) ||
+        since < std::chrono::duration_cast<Ticks>(FileTime::duration::min())) {
+        return std::nullopt;
+    }
+    return FileTime(std::chrono::duration_cast<FileTime::duration>(since));
+}
+
+FILETIME ToFiletime(FileTime time) {
+    std::uint64_t raw = std::uint64_t((std::chrono::floor<Ticks>(time.time_since_epoch()) + kUnixEpoch).count());
+    return FILETIME{DWORD(raw & 0xFFFFFFFF), DWORD(raw >> 32)};
+}
 
 std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 

@@ -4,9 +4,12 @@
 // text as the system's wide strings.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "platform/file_ops.h"
 
 namespace platform {
 
@@ -60,6 +63,11 @@ private:
 // UTF-16 both ways: wchar_t is 16 bits on Windows, so units pass unchanged.
 std::wstring Wide(std::u16string_view text);
 std::u16string FromWide(std::wstring_view text);
+
+// A FILETIME counts 100-nanosecond ticks from 1601-01-01 UTC. Nothing for one
+// a FileTime cannot hold.
+std::optional<FileTime> FromFiletime(const FILETIME& time);
+FILETIME ToFiletime(FileTime time);
 
 // All of bytes to an open file; false, GetLastError set, when a write fails
 // (part of bytes may be written by then).

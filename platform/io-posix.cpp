@@ -76,6 +76,12 @@ bool CopyOwnerModeAndAttributes(int from, int to, const struct stat& st) {
     return copied;
 }
 
+timespec ToTimespec(FileTime time) {
+    std::chrono::nanoseconds since = time.time_since_epoch();
+    std::chrono::seconds whole = std::chrono::floor<std::chrono::seconds>(since);
+    return timespec{static_cast<time_t>(whole.count()), static_cast<long>((since - whole).count())};
+}
+
 std::string HostFolderOf(const std::string& hostPath) {
     std::string::size_type slash = hostPath.find_last_of('/');
     if (slash == std::string::npos) return ".";

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/file_ops.h"
 #include "platform/filesystem.h"
 
 namespace platform {
@@ -68,8 +69,12 @@ std::optional<FileAttributes> OpenFileAttributes(int fd, const std::string& host
 // clears the set-id bits), then every extended attribute this process may set,
 // the DOS attribute and ACLs among them. False when the mode or the DOS
 // attribute did not pass, or the owner failed for another reason than a lack
-// of rights; the rest is given all the same.
+// of rights; the rest is given all the same. Call it once to's content is
+// written: a write by a process without CAP_FSETID clears the set-id bits.
 bool CopyOwnerModeAndAttributes(int from, int to, const struct stat& st);
+
+// A file time as the system's time stamps take it.
+timespec ToTimespec(FileTime time);
 
 // The folder that holds hostPath: "." for a bare name, "/" for one in the root.
 std::string HostFolderOf(const std::string& hostPath);

@@ -118,8 +118,8 @@ void TextList::Load(const TextFileBytes& file) {
     encoding_ = encoding;
 }
 
-void TextList::SaveToFile(std::u16string_view path) const {
-    RewriteWholeFile(path, EncodeText(text_, encoding_));
+void TextList::SaveToFile(std::u16string_view path, std::optional<FileTime> lastWrite) const {
+    RewriteWholeFile(path, EncodeText(text_, encoding_), lastWrite);
 }
 
 void TextList::SetText(std::u16string_view text) { text_ = JoinLines(text); }

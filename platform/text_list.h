@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/file_ops.h"
 
 namespace platform {
 
@@ -35,8 +38,8 @@ public:
     void Load(const TextFileBytes& file);
 
     // Writes the text in the remembered encoding, with its mark (see
-    // RewriteWholeFile for how the file is kept whole).
-    void SaveToFile(std::u16string_view path) const;
+    // RewriteWholeFile for how the file is kept whole and lastWrite).
+    void SaveToFile(std::u16string_view path, std::optional<FileTime> lastWrite = std::nullopt) const;
 
     const std::u16string& Text() const { return text_; }
     void SetText(std::u16string_view text);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
 
 #include "platform/atomic_file-posix.h"
@@ -34,7 +35,7 @@ std::string ReadWholeFile(std::u16string_view path) {
     return bytes;
 }
 
-void RewriteWholeFile(std::u16string_view path, std::string_view bytes) {
+void RewriteWholeFile(std::u16string_view path, std::string_view bytes, std::optional<FileTime> lastWrite) {
     unsigned whyNot;
     std::optional<std::string> host = HostPathForLookup(path, &whyNot);
     if (!host) throw FileCreateError(path, whyNot);
@@ -69,6 +70,10 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes) {
 
     AtomicFile temp(HostFolderOf(target), ".dz-");
     if (!temp.Made()) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
+    if (!temp.Write(bytes)) throw FileWriteError();
+    // Once the content is written, since a write by a process without
+    // CAP_FSETID clears the set-id bits; before the flush, so that one flush
+    // puts both on disk ahead of the rename.
     if (existed) {
         // As far as it goes: the text matters more than any one attribute.
         CopyOwnerModeAndAttributes(original.get(), temp.fd(), st);
@@ -77,7 +82,13 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes) {
         ::umask(mask);
         ::fchmod(temp.fd(), 0666 & ~mask);
     }
-    if (!temp.Write(bytes) || !temp.Flush()) throw FileWriteError();
+    // Set on the temporary, the time arrives with the content or not at all;
+    // as far as it goes, like the attributes.
+    if (lastWrite) {
+        const timespec times[2] = {{0, UTIME_OMIT}, ToTimespec(*lastWrite)};
+        ::futimens(temp.fd(), times);
+    }
+    if (!temp.Flush()) throw FileWriteError();
     if (!temp.Commit(target, true)) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
 }
 

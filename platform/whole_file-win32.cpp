@@ -1,6 +1,8 @@
 #include "platform/whole_file.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 
 #include "platform/atomic_file-win32.h"
 #include "platform/error.h"
@@ -69,7 +71,7 @@ std::string ReadWholeFile(std::u16string_view path) {
     return bytes;
 }
 
-void RewriteWholeFile(std::u16string_view path, std::string_view bytes) {
+void RewriteWholeFile(std::u16string_view path, std::string_view bytes, std::optional<FileTime> lastWrite) {
     const std::wstring name = Wide(path);
     // Opening the file itself for writing is what Windows checks. Held open
     // until the commit without sharing writes, it keeps other writers out
@@ -103,7 +105,14 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes) {
 
     AtomicFile temp(FolderOf(target), L".dz-");
     if (!temp.Made()) throw FileCreateError(path, ::GetLastError());
-    if (!temp.Write(bytes) || !temp.Flush()) throw FileWriteError();
+    if (!temp.Write(bytes)) throw FileWriteError();
+    // Set on the temporary, the time arrives with the content or not at all;
+    // as far as it goes: the content matters more than its time.
+    if (lastWrite) {
+        const FILETIME time = ToFiletime(*lastWrite);
+        ::SetFileTime(temp.handle(), nullptr, nullptr, &time);
+    }
+    if (!temp.Flush()) throw FileWriteError();
     // ReplaceFileW opens the file itself; ours must not stand in its way.
     original.Close();
     if (!temp.Commit(target, existed, attributes)) throw FileCreateError(path, ::GetLastError());

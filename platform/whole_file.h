@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/file_ops.h"
 
 namespace platform {
 
@@ -14,9 +17,12 @@ std::string ReadWholeFile(std::u16string_view path);
 // reach the disk, and only then take the file's place by rename; on any
 // failure the temporary file goes and the file stays as it was. The file's
 // mode, owner and extended attributes (the DOS attribute among them) pass to
-// the new content; a link is followed and stays a link. Refused before
-// anything is written for a file that is read-only, hidden or system, that
-// this process may not open for writing, or that another writer holds.
-void RewriteWholeFile(std::u16string_view path, std::string_view bytes);
+// the new content; a link is followed and stays a link. A lastWrite given is
+// the new content's last-write time from the moment it takes the file's
+// place, where the file system takes it (no failure otherwise). Refused
+// before anything is written for a file that is read-only, hidden or system,
+// that this process may not open for writing, or that another writer holds.
+void RewriteWholeFile(std::u16string_view path, std::string_view bytes,
+                      std::optional<FileTime> lastWrite = std::nullopt);
 
 }  // namespace platform

@@ -74,7 +74,10 @@ export DZ_TEST_DRIVES=${DZ_TEST_DRIVES% }
 echo "wine-tests: DZ_TEST_DRIVES='$DZ_TEST_DRIVES' LC_ALL=$LC_ALL" >&2
 
 # One at a time: the tests share the prefix's registry, C:\fatalerr.txt and
-# the default log folder, as programs on one Windows machine do.
+# the default log folder, as programs on one Windows machine do. A test whose
+# process Wine failed to start (seen: no output at all, or CreateProcess
+# error 1359, about once in a thousand starts) gets a second try; a test that
+# fails twice fails the run.
 status=0
-ctest --test-dir "$build" --output-on-failure -j 1 --timeout 120 "$@" </dev/null || status=$?
+ctest --test-dir "$build" --output-on-failure -j 1 --timeout 120 --repeat until-pass:2 "$@" </dev/null || status=$?
 exit "$status"

@@ -72,12 +72,18 @@ FechaHora LeeFechaArch(const std::u16string& path) {
 
 bool PonFechaArch(const std::u16string& path, FechaHora dateTime) {
     try {
-        std::optional<local_seconds> local = FromFechaHora(dateTime);
-        std::optional<local_seconds> dos = local ? DosTime(*local) : std::nullopt;
-        return dos && platform::SetLastWriteTime(path, FromLocal(*dos));
+        std::optional<platform::FileTime> time = FileTimeFor(dateTime);
+        return time && platform::SetLastWriteTime(path, *time);
     } catch (...) {
         return false;
     }
+}
+
+std::optional<platform::FileTime> FileTimeFor(FechaHora dateTime) {
+    std::optional<local_seconds> local = FromFechaHora(dateTime);
+    std::optional<local_seconds> dos = local ? DosTime(*local) : std::nullopt;
+    if (!dos) return std::nullopt;
+    return FromLocal(*dos);
 }
 
 bool MueveArchivo(const std::u16string& source, const std::u16string& target) {

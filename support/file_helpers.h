@@ -1,7 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
+
+#include "platform/file_ops.h"
 
 namespace support {
 
@@ -22,6 +25,10 @@ FechaHora LeeFechaArch(const std::u16string& path);
 // never an error, when it cannot: no such file, a read-only one, a date
 // outside 1980 to 2107 (the file then keeps its time), ...
 bool PonFechaArch(const std::u16string& path, FechaHora dateTime);
+
+// The last-write time PonFechaArch would set for dateTime; nothing for a date
+// outside 1980 to 2107.
+std::optional<platform::FileTime> FileTimeFor(FechaHora dateTime);
 
 // Moves source to the full path target, making the target's folder first when
 // it is missing; never replaces an existing target, and may cross to another

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/error.h"
+#include "platform/file_ops.h"
 #include "support/file_helpers.h"
 #include "tests/file_helpers_test.h"
 
@@ -80,6 +81,7 @@ TEST_F(FileHelpersTest, PonFechaArchPutsTheLocalTimeBackInUtc) {
     for (const Case& c : cases) {
         EXPECT_TRUE(PonFechaArch(C(u"f.xml"), c.local)) << Text(c.written);
         EXPECT_EQ(WriteTimeOf(File()), c.written) << Text(c.written);
+        EXPECT_EQ(support::FileTimeFor(c.local), platform::LastWriteTime(C(u"f.xml"))) << Text(c.written);
     }
 }
 
@@ -91,6 +93,7 @@ TEST_F(FileHelpersTest, PonFechaArchGivesFalseAndTheFileKeepsItsTime) {
                             std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                             -1e300}) {
         EXPECT_FALSE(PonFechaArch(C(u"f.xml"), value)) << value;
+        EXPECT_FALSE(support::FileTimeFor(value)) << value;
         EXPECT_EQ(WriteTimeOf(File()), before);
     }
 

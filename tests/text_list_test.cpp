@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "platform/file_ops.h"
 #include "platform/text_list.h"
 #include "tests/text_list_test.h"
 
@@ -58,6 +60,21 @@ TEST_F(TextListTest, EachEncodingComesBackByteForByte) {
     TextList list;
     list.LoadFromFile(path);
     EXPECT_EQ(list.Text(), u"\u20AC\u0081\u0178\r\n");
+}
+
+// Set before the file takes its place, a time given needs no second step that
+// a kill could leave undone.
+TEST_F(TextListTest, AGivenTimeComesWithTheContent) {
+    const platform::FileTime time{std::chrono::seconds(1'552'000'000)};
+    for (const std::u16string& path : {C(u"old.xml"), C(u"new.xml")}) {
+        if (path == C(u"old.xml")) WriteFile(Host(path), "viejo\r\n");
+        TextList list;
+        list.SetText(u"nuevo");
+        list.SaveToFile(path, time);
+        EXPECT_EQ(ReadFile(Host(path)), "nuevo\r\n") << Utf8(path);
+        EXPECT_EQ(platform::LastWriteTime(path), time) << Utf8(path);
+    }
+    EXPECT_TRUE(Leftovers(DriveC()).empty());
 }
 
 TEST_F(TextListTest, EveryLineEndsInCrLf) {
