@@ -15,12 +15,6 @@ std::wstring RandomName(const std::wstring& folder, const std::wstring& stem) {
     return name;
 }
 
-// What SetFileAttributesW can set; the rest (compression, encryption, ...)
-// ReplaceFileW carries over itself.
-constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
-                                      FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
-
 bool SetAttributes(const std::wstring& path, DWORD attributes) {
     attributes &= kSettableAttributes;
     return ::SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);

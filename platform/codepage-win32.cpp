@@ -51,9 +51,6 @@ std::string EncodeWithoutLookAlikes(std::u16string_view text, bool* lost) {
     return bytes;
 }
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 // The units of the character that starts at i: two for a surrogate pair.
 std::size_t CharacterUnits(std::u16string_view text, std::size_t i) {
     return IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]) ? 2 : 1;

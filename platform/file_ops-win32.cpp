@@ -11,10 +11,6 @@ namespace platform {
 
 namespace {
 
-// What a file may be given; the rest the file system keeps for itself.
-constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
 // Times and attributes through an open handle; zero times are left alone.
 bool SetBasicInfo(HANDLE file, FILE_BASIC_INFO info) {
     info.FileAttributes &= kSettableAttributes;
@@ -69,9 +65,7 @@ bool MoveAcross(const std::wstring& source, const std::wstring& target) {
     if (!from.valid() || !::GetFileInformationByHandleEx(from.get(), FileBasicInfo, &basic, sizeof basic)) {
         return false;
     }
-    std::wstring::size_type nameStart = target.find_last_of(L"\\/");
-    nameStart = nameStart != std::wstring::npos ? nameStart + 1 : target.size() >= 2 && target[1] == L':' ? 2 : 0;
-    AtomicFile copy(target.substr(0, nameStart), L".dz-");
+    AtomicFile copy(FolderPartOf(target), L".dz-");
     // Times after the last write, which would move them; the attributes come
     // with the commit.
     FILE_BASIC_INFO times = basic;

@@ -35,6 +35,12 @@ std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), 
 
 std::u16string FromWide(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
 
+std::wstring FolderPartOf(const std::wstring& path) {
+    std::wstring::size_type nameStart = path.find_last_of(L"\\/");
+    nameStart = nameStart != std::wstring::npos ? nameStart + 1 : path.size() >= 2 && path[1] == L':' ? 2 : 0;
+    return path.substr(0, nameStart);
+}
+
 bool WriteAll(HANDLE file, std::string_view bytes) {
     while (!bytes.empty()) {
         DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));

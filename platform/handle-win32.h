@@ -16,6 +16,13 @@ namespace platform {
 // For opens that only look: nobody else is kept from anything.
 inline constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The DOS attributes a file may be given; the rest (compression,
+// encryption, ...) the file system keeps for itself.
+inline constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                             FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
+                                             FILE_ATTRIBUTE_TEMPORARY;
+
 // The one owning file handle of the layer's Win32 files; an invalid handle
 // value is held as none.
 class Handle {
@@ -68,6 +75,10 @@ std::u16string FromWide(std::wstring_view text);
 // a FileTime cannot hold.
 std::optional<FileTime> FromFiletime(const FILETIME& time);
 FILETIME ToFiletime(FileTime time);
+
+// A path up to and with its last separator ("\\" or "/"), or its drive
+// ("X:") when it has none; empty for a bare name: where a file beside it goes.
+std::wstring FolderPartOf(const std::wstring& path);
 
 // All of bytes to an open file; false, GetLastError set, when a write fails
 // (part of bytes may be written by then).

@@ -6,6 +6,9 @@
 
 namespace platform {
 
+inline bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 // Strict UTF-8: overlong forms, surrogates, code points past U+10FFFF and
 // cut-off sequences give nothing.
 std::optional<std::u16string> DecodeUtf8(std::string_view bytes);

@@ -41,8 +41,6 @@ std::wstring FullPath(const std::wstring& name) {
         [&](wchar_t* buffer, DWORD room) { return ::GetFullPathNameW(name.c_str(), room, buffer, nullptr); });
 }
 
-std::wstring FolderOf(const std::wstring& fullPath) { return fullPath.substr(0, fullPath.rfind(L'\\') + 1); }
-
 constexpr DWORD kRefusedAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
 
@@ -103,7 +101,7 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes, std::opt
     if (target.empty()) target = FullPath(name);
     if (target.empty()) throw FileCreateError(path, ::GetLastError());
 
-    AtomicFile temp(FolderOf(target), L".dz-");
+    AtomicFile temp(FolderPartOf(target), L".dz-");
     if (!temp.Made()) throw FileCreateError(path, ::GetLastError());
     if (!temp.Write(bytes)) throw FileWriteError();
     // Set on the temporary, the time arrives with the content or not at all;

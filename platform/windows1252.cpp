@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/unicode.h"
+
 namespace platform {
 
 namespace {
@@ -46,8 +48,7 @@ std::string Encode1252(std::u16string_view text) {
         }
         out.push_back('?');
         // A surrogate pair is one character and gets one "?".
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
+        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
             ++i;
         }
     }
