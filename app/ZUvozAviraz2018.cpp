@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <algorithm>
+#include <exception>
 
 #include "app/activity_log_model.h"
 #include "app/aplicacion.h"
@@ -75,7 +76,7 @@ private:
 };
 
 ZURuziRadira::ZURuziRadira(Aplicacion& application, OpenDialog::Runner runDialog)
-    : od1(runDialog ? std::move(runDialog) : ToolkitFileDialog(this)) {
+    : od1(runDialog ? std::move(runDialog) : ToolkitFileDialog(this)), application_(application) {
     setObjectName(QStringLiteral("FZeriDiradu"));
     setWindowTitle(QStringLiteral("CFDI Velmor 2018"));
     QFont font(QStringLiteral("MS Sans Serif"));
@@ -163,11 +164,21 @@ void ZURuziRadira::CreateControls() {
     setTabOrder(Button3, Button4);
     setTabOrder(Button4, Button5);
 
-    connect(Button1, &QPushButton::clicked, this, &ZURuziRadira::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &ZURuziRadira::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &ZURuziRadira::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &ZURuziRadira::Button4Click);
-    connect(Button5, &QPushButton::clicked, this, &ZURuziRadira::Button5Click);
+    OnClick(Button1, &ZURuziRadira::Button1Click);
+    OnClick(Button2, &ZURuziRadira::Button2Click);
+    OnClick(Button3, &ZURuziRadira::Button3Click);
+    OnClick(Button4, &ZURuziRadira::Button4Click);
+    OnClick(Button5, &ZURuziRadira::Button5Click);
+}
+
+void ZURuziRadira::OnClick(QPushButton* button, void (ZURuziRadira::*handler)()) {
+    connect(button, &QPushButton::clicked, this, [this, handler] {
+        try {
+            (this->*handler)();
+        } catch (const std::exception& error) {
+            application_.ShowException(error);
+        }
+    });
 }
 
 void ZURuziRadira::FormCreate() {

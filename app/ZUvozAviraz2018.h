@@ -23,8 +23,9 @@ class ActivityLogModel;
 class Aplicacion;
 
 // The program's one window: the log list, the two folder paths and the
-// commands over them. Handlers run their batch to its end on this thread and
-// catch nothing; what they raise is shown by the application.
+// commands over them. Handlers run their batch to its end on this thread; what
+// they raise is caught where the toolkit called them and shown by the
+// application, so no error crosses the toolkit's frames.
 class ZURuziRadira final : public QWidget {
 public:
     // runDialog answers od1; by default the toolkit's file dialog.
@@ -66,10 +67,13 @@ private:
     class Batch;
 
     void CreateControls();
+    // Connects a button to a handler run under the error display.
+    void OnClick(QPushButton* button, void (ZURuziRadira::*handler)());
     void ShowLine(bool oldestDropped);
     // Brings the list up to the log: the last line selected and in view.
     void ShowLines();
 
+    Aplicacion& application_;
     ActivityLog log_;
     // Goes before the log; the list then falls back to an empty model.
     std::unique_ptr<ActivityLogModel> model_;

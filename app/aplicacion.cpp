@@ -35,15 +35,4 @@ void Aplicacion::ShowException(const std::exception& error) {
     display_(title, ErrorBoxText(platform::MessageOf(error)));
 }
 
-// The toolkit passes an error raised in a handler on to here, where the event
-// was dispatched; past this point it would end the program.
-bool Aplicacion::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        ShowException(error);
-        return true;
-    }
-}
-
 }  // namespace app

@@ -14,8 +14,9 @@ std::u16string ErrorBoxText(const std::u16string& message);
 
 // The application object. The toolkit's own texts (dialog buttons, the error
 // box's) are in Spanish where its translations are installed, in English
-// otherwise. An error that leaves an event handler ends up here, in one place,
-// and is shown in an error box; the program goes on.
+// otherwise. An error that leaves an event handler is handed here by the
+// handler's caller, in one place, and shown in an error box; the program goes
+// on.
 class Aplicacion final : public QApplication {
 public:
     // Shows one error box: the title and the message as they are to appear.
@@ -29,8 +30,6 @@ public:
     // The error box for error: the program file's name as its title, the
     // error icon, one OK button.
     void ShowException(const std::exception& error);
-
-    bool notify(QObject* receiver, QEvent* event) override;
 
 private:
     QTranslator toolkitTexts_;
