@@ -141,7 +141,7 @@ TEST_F(CorrigeCfdiPrefixTest, APrefixOptionWithoutItsFolderIsWrongUsage) {
 // Root may read any folder; a folder only its owner may read is tried as
 // another user.
 TEST_F(CorrigeCfdiTest, AFolderThatMayNotBeReadIsAnError) {
-    if (::geteuid() != 0 || !Exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs root and setpriv";
+    if (::geteuid() != 0 || !Exists("/usr/bin/setpriv")) SKIP_WHERE_IT_CANNOT_RUN("needs root and setpriv");
     WriteFile(Host(C(u"cerrada\\a.xml")), ShortInvoice(kOpening));
     // The user may enter and write the whole world but the one folder.
     for (const auto& entry : fs::recursive_directory_iterator(Root())) {

@@ -57,7 +57,7 @@ TEST_F(CorrigeCfdiTest, AMixedFolderItsLinesAndItsLogFile) {
 
 TEST_F(CorrigeCfdiTest, ADiskThatFillsEndsTheBatchAndLeavesTheInvoiceWhole) {
     std::optional<std::u16string> disk = SmallDisk();
-    if (!disk) GTEST_SKIP() << "no small disk here";
+    if (!disk) SKIP_WHERE_IT_CANNOT_RUN("no small disk here");
     const std::string invoice = ShortInvoice(kOpening + std::string(30000, ' '));
     WriteFile(Host(*disk + u"\\mes\\a.xml"), invoice);
     // Less room left than the repaired invoice takes.

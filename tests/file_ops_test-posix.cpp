@@ -82,7 +82,7 @@ TEST_F(FileOpsPosixTest, SetLastWriteTimeRefusesAFileWithoutWriteBits) {
 
 TEST_F(FileOpsPosixTest, MoveAcrossFileSystemsKeepsModeOwnerTimesAndTheWholeDosRecord) {
     std::optional<std::u16string> other = OtherVolume();
-    if (!other) GTEST_SKIP() << "cannot mount a tmpfs here";
+    if (!other) SKIP_WHERE_IT_CANNOT_RUN("cannot mount a tmpfs here");
     const fs::path source = DriveC() / "a.pdf";
     WriteFile(source, "origen");
     // Where the process may not give files away, only the rest is checked.

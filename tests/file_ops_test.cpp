@@ -119,7 +119,7 @@ TEST_F(FileOpsTest, MoveRefusesASourceAnotherWriterHolds) {
 
 TEST_F(FileOpsTest, MoveAcrossVolumesKeepsContentTimeAndAttributes) {
     std::optional<std::u16string> other = OtherVolume();
-    if (!other) GTEST_SKIP() << "no second volume here";
+    if (!other) SKIP_WHERE_IT_CANNOT_RUN("no second volume here");
     fs::create_directory(Host(*other + u"\\mes"));
     // Only where both file systems keep them.
     WriteFile(Host(*other + u"\\probe"), "x");
@@ -155,7 +155,7 @@ TEST_F(FileOpsTest, MoveAcrossVolumesKeepsContentTimeAndAttributes) {
 
 TEST_F(FileOpsTest, MoveAcrossVolumesRefusedLeavesBothSides) {
     std::optional<std::u16string> other = OtherVolume();
-    if (!other) GTEST_SKIP() << "no second volume here";
+    if (!other) SKIP_WHERE_IT_CANNOT_RUN("no second volume here");
     WriteFile(DriveC() / "a.pdf", "origen");
     WriteFile(Host(*other + u"\\ocupado.pdf"), "destino");
     fs::create_directory(DriveC() / "mes");
@@ -172,7 +172,7 @@ TEST_F(FileOpsTest, MoveAcrossVolumesRefusedLeavesBothSides) {
 
 TEST_F(FileOpsTest, MoveOntoAFullDiskLeavesTheSourceWholeAndNoCopy) {
     std::optional<std::u16string> small = SmallDisk();
-    if (!small) GTEST_SKIP() << "no small disk here";
+    if (!small) SKIP_WHERE_IT_CANNOT_RUN("no small disk here");
     const std::string big(512 * 1024, 'b');
     WriteFile(DriveC() / "grande.pdf", big);
 

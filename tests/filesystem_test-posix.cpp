@@ -53,7 +53,7 @@ TEST_F(FileSystemPosixTest, AttributesFromTheDosAttributeText) {
     const fs::path path = DriveC() / "f.xml";
     WriteFile(path, "x");
     for (const Case& c : cases) {
-        if (!SetDosAttribute(path, c.text)) GTEST_SKIP() << "no extended attributes here";
+        if (!SetDosAttribute(path, c.text)) SKIP_WHERE_IT_CANNOT_RUN("no extended attributes here");
         auto entries = platform::FindFiles(u"C:\\f.xml");
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].attributes.hidden, c.hidden) << c.text;

@@ -27,7 +27,7 @@ TEST_F(FileSystemTest, AttributesComeBackWithTheEntries) {
     for (const Case& c : cases) {
         WriteFile(DriveC() / "mes" / c.name, "x");
         if (!SetDosAttributes(DriveC() / "mes" / c.name, c.readOnly, c.hidden, c.system)) {
-            GTEST_SKIP() << "no DOS attributes here";
+            SKIP_WHERE_IT_CANNOT_RUN("no DOS attributes here");
         }
     }
     fs::create_directory(DriveC() / "mes" / "sub");

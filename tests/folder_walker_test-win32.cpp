@@ -51,7 +51,7 @@ class FolderWalkerWin32Test : public ScratchTest {};
 TEST_F(FolderWalkerWin32Test, AFileWhoseNameWindowsForbidsIsReportedAndNotDone) {
     WriteFile(DriveC() / "mes" / "a.xml", "x");
     const std::wstring unixPath = MakeUnixFile(C(u"mes"), u"q?x.xml");
-    if (unixPath.empty()) GTEST_SKIP() << "not under Wine";
+    if (unixPath.empty()) SKIP_WHERE_IT_CANNOT_RUN("not under Wine");
 
     auto entries = platform::FindFiles(C(u"mes\\*.xml"));
     ASSERT_EQ(entries.size(), 2u);
@@ -86,7 +86,7 @@ TEST_F(FolderWalkerWin32Test, AFileWhoseNameWindowsForbidsIsReportedAndNotDone) 
 TEST_F(FolderWalkerWin32Test, TheUnixPathOfAFolderHasTheFoldersIdentity) {
     WriteFile(DriveC() / "mes" / "a.xml", "x");
     const std::wstring unixPath = UnixPath(C(u"mes"));
-    if (unixPath.empty()) GTEST_SKIP() << "not under Wine";
+    if (unixPath.empty()) SKIP_WHERE_IT_CANNOT_RUN("not under Wine");
 
     const std::optional<platform::FolderIdentity> folder = platform::IdentityOf(C(u"mes"));
     ASSERT_TRUE(folder);

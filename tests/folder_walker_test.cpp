@@ -98,7 +98,7 @@ TEST_F(FolderWalkerTest, HiddenFilesAndSystemFoldersAreLeftOut) {
     for (const Entry& e : entries) {
         const fs::path path = DriveC() / "mes" / e.name;
         WriteFile(path.extension() == ".xml" ? path : path / "dentro.xml", "x");
-        if (!SetDosAttributes(path, e.readOnly, e.hidden, e.system)) GTEST_SKIP() << "no DOS attributes here";
+        if (!SetDosAttributes(path, e.readOnly, e.hidden, e.system)) SKIP_WHERE_IT_CANNOT_RUN("no DOS attributes here");
     }
 
     EXPECT_TRUE(Walk(C(u"mes"), u"*.xml", true));

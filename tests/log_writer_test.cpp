@@ -129,7 +129,7 @@ TEST_F(LogWriterTest, AnotherWriterIsWaitedForAWhileThenTheLineGoesToTheEmergenc
 
 TEST_F(LogWriterTest, AFullDiskSendsTheLineToTheEmergencyFileAndTheNextIsTriedAfresh) {
     std::optional<std::u16string> disk = SmallDisk();
-    if (!disk) GTEST_SKIP() << "no small disk here";
+    if (!disk) SKIP_WHERE_IT_CANNOT_RUN("no small disk here");
     const std::u16string log = *disk + u"\\log.txt";
     ASSERT_TRUE(EscribeLinea(log, u"primera"));
     // Whole blocks until the disk takes no more.

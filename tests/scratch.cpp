@@ -1,12 +1,19 @@
 #include "tests/scratch.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "platform/unicode.h"
 #include "support/registry_store.h"
 
 namespace fs = std::filesystem;
+
+bool EveryTestMustRun() {
+    const char* value = std::getenv("DZ_EVERY_TEST_RUNS");
+    return value && *value && std::string_view(value) != "0";
+}
 
 void FixedClock::Set(int year, int month, int day, int hour, int minute, int second,
                      std::chrono::seconds offset) {

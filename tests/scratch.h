@@ -34,6 +34,15 @@ using HostTime = std::chrono::sys_time<std::chrono::duration<std::int64_t, std::
 // A UTC date and time, with ticks of 100 ns.
 HostTime Utc(int year, int month, int day, int hour, int minute, int second, std::int64_t ticks = 0);
 
+// Where DZ_EVERY_TEST_RUNS is set (CI's root lanes), a test that lacks what it
+// needs fails instead of skipping, so a data-safety test never passes unseen.
+bool EveryTestMustRun();
+#define SKIP_WHERE_IT_CANNOT_RUN(why)                \
+    do {                                             \
+        if (EveryTestMustRun()) GTEST_FAIL() << why; \
+        GTEST_SKIP() << why;                         \
+    } while (0)
+
 // Every test gets folders of its own, the system clock, the registry modes of
 // a new process and a registry without the program's key, and its current
 // folder back afterwards. On POSIX it runs in a prefix of its own; on Windows

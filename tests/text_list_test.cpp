@@ -153,7 +153,7 @@ TEST_F(TextListTest, SavingARefusedFileWritesNothing) {
 
 TEST_F(TextListTest, AFullDiskLeavesTheFileWholeAndNoTemporaryFile) {
     std::optional<std::u16string> disk = SmallDisk();
-    if (!disk) GTEST_SKIP() << "no small disk here";
+    if (!disk) SKIP_WHERE_IT_CANNOT_RUN("no small disk here");
     const std::u16string path = *disk + u"\\f.xml";
     const std::string old = std::string(20000, 'v') + "\r\n";
     WriteFile(Host(path), old);

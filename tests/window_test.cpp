@@ -240,7 +240,7 @@ TEST_F(WindowTest, TheToolkitDialogOpensInTheEditsFolderAndAnswersInWindowsPaths
 
 TEST_F(WindowTest, TheToolkitsDialogAndErrorBoxSpeakSpanish) {
     if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_es.qm"))) {
-        GTEST_SKIP() << "the toolkit's Spanish texts are not installed";
+        SKIP_WHERE_IT_CANNOT_RUN("the toolkit's Spanish texts are not installed");
     }
     EXPECT_EQ(Utf8(QCoreApplication::translate("QPlatformTheme", "OK")), "Aceptar");  // the error box's one button
     app::OpenDialog od1(app::ToolkitFileDialog(nullptr));
