@@ -40,8 +40,10 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 bool ReadAll(int fd, std::string& bytes, std::size_t expected) {
-    // One byte more than expected: a read that comes short of it has met the
-    // end, so a file that kept its size takes one read.
+    // One byte more than expected: a read that comes short of it, once the
+    // expected size is in, has met the end, so a file that kept its size
+    // takes one read. Short of the expected size, a read may only have been
+    // cut (Linux gives at most about 2 GiB a call), so the next one tells.
     bytes.resize(expected + 1);
     std::size_t filled = 0;
     for (;;) {
@@ -51,7 +53,7 @@ bool ReadAll(int fd, std::string& bytes, std::size_t expected) {
         if (got < 0) return false;
         if (got == 0) break;
         filled += static_cast<std::size_t>(got);
-        if (filled < bytes.size()) break;
+        if (filled < bytes.size() && filled >= expected) break;
     }
     bytes.resize(filled);
     return true;
