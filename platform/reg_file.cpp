@@ -1,6 +1,7 @@
 #include "platform/reg_file.h"
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "platform/number_text.h"
 #include "platform/unicode.h"
@@ -154,15 +155,61 @@ std::optional<RegValue> ParseData(std::u16string_view data, const std::vector<st
     return RegValue{type, std::move(*bytes)};
 }
 
-void SetInSection(RegSection& section, std::u16string name, RegValue value) {
-    for (auto& entry : section.values) {
-        if (EqualsIgnoreCase(entry.name, name)) {
-            entry.value = std::move(value);
-            return;
-        }
+// A hash of text as EqualsIgnoreCase compares it: FNV-1a over the upper-cased units.
+std::size_t CaseHash(std::u16string_view text) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (char16_t c : text) {
+        hash ^= UpperCase(c);
+        hash *= 1099511628211ULL;
     }
-    section.values.push_back({std::move(name), std::move(value)});
+    return static_cast<std::size_t>(hash);
 }
+
+// Where each section and each value name already is, so that merging a big
+// store takes one look-up per line instead of a search through all before it.
+class Merger {
+public:
+    // Room for as many sections and names as the text has lines, so that
+    // the tables never grow on the way.
+    Merger(RegSections& sections, std::size_t lines) : sections_(sections) {
+        sectionAt_.reserve(lines);
+        valueAt_.reserve(lines);
+    }
+
+    // The section of path, the first of that path met, made when new.
+    std::size_t Section(std::u16string path) {
+        const std::size_t hash = CaseHash(path);
+        auto [first, last] = sectionAt_.equal_range(hash);
+        for (auto at = first; at != last; ++at) {
+            if (EqualsIgnoreCase(sections_[at->second].path, path)) return at->second;
+        }
+        sectionAt_.emplace(hash, sections_.size());
+        sections_.push_back(RegSection{std::move(path), {}});
+        return sections_.size() - 1;
+    }
+
+    // A repeated name keeps its place and first spelling, and takes the new value.
+    void Set(std::size_t section, std::u16string name, RegValue value) {
+        std::vector<RegNamedValue>& values = sections_[section].values;
+        // One table for the names of every section: most keys hold a value or two.
+        const std::size_t hash = CaseHash(name) ^ section * 0x9E3779B97F4A7C15ULL;
+        auto [first, last] = valueAt_.equal_range(hash);
+        for (auto at = first; at != last; ++at) {
+            auto [inSection, index] = at->second;
+            if (inSection == section && EqualsIgnoreCase(values[index].name, name)) {
+                values[index].value = std::move(value);
+                return;
+            }
+        }
+        valueAt_.emplace(hash, std::pair(section, values.size()));
+        values.push_back({std::move(name), std::move(value)});
+    }
+
+private:
+    RegSections& sections_;
+    std::unordered_multimap<std::size_t, std::size_t> sectionAt_;
+    std::unordered_multimap<std::size_t, std::pair<std::size_t, std::size_t>> valueAt_;
+};
 
 // Between quotes, with backslashes and quotes escaped.
 void AppendQuoted(std::u16string& out, std::u16string_view text) {
@@ -230,18 +277,15 @@ std::optional<RegSections> ParseRegFile(std::string_view bytes) {
     if (Trim(lines[0]) != kHeader || IsBlank(lines[0].front())) return std::nullopt;
 
     RegSections sections;
-    RegSection* current = nullptr;
+    Merger merger(sections, lines.size());
+    std::optional<std::size_t> current;
     for (std::size_t next = 1; next < lines.size();) {
         std::u16string_view line = Trim(lines[next++]);
         if (line.empty() || line.front() == u';') continue;
         if (line.front() == u'[') {
             auto path = ParseSectionPath(line);
             if (!path) return std::nullopt;
-            current = nullptr;
-            for (auto& section : sections) {
-                if (EqualsIgnoreCase(section.path, *path)) current = &section;
-            }
-            if (!current) current = &sections.emplace_back(RegSection{std::move(*path), {}});
+            current = merger.Section(std::move(*path));
             continue;
         }
         if (!current) return std::nullopt;
@@ -257,7 +301,7 @@ std::optional<RegSections> ParseRegFile(std::string_view bytes) {
         if (pos == line.size() || line[pos] != u'=') return std::nullopt;
         auto value = ParseData(line.substr(pos + 1), lines, next);
         if (!value) return std::nullopt;
-        SetInSection(*current, std::move(name), std::move(*value));
+        merger.Set(*current, std::move(name), std::move(*value));
     }
     return sections;
 }

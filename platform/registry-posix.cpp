@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "platform/atomic_file-posix.h"
@@ -52,22 +53,22 @@ std::optional<RegSections> ReadStore(const std::string& file, std::optional<Stor
         return std::nullopt;
     }
     struct stat st;
-    if (identity && ::fstat(fd.get(), &st) == 0) *identity = StoreIdentity::Of(file, st);
-    // Room for a store of the usual few hundred bytes in one read.
-    constexpr std::size_t kUsualSize = 16 * 1024;
+    const bool sized = ::fstat(fd.get(), &st) == 0;
+    if (identity && sized) *identity = StoreIdentity::Of(file, st);
+    // Room for all of it in one read, however big a store grew.
     std::string bytes;
-    if (!ReadAll(fd.get(), bytes, kUsualSize)) return std::nullopt;
+    if (!ReadAll(fd.get(), bytes, sized ? static_cast<std::size_t>(st.st_size) : 0)) return std::nullopt;
     return ParseRegFile(bytes);
 }
 
-// The store for reading. Every line logged reads it, so its last parse is
-// used again while the file keeps its identity, size and times: one look-up
-// instead of a read and a parse. Any change, a rename over it included, is
-// read anew.
-std::optional<RegSections> LoadStore() {
+// The store for reading; nothing when it cannot be read or parsed. Every
+// line logged reads it, so its last parse is shared again while the file
+// keeps its identity, size and times: one look-up instead of a read, a parse
+// and a copy. Any change, a rename over it included, is read anew.
+std::shared_ptr<const RegSections> LoadStore() {
     static std::mutex guard;
     static std::optional<StoreIdentity> parsedFrom;
-    static RegSections parsed;
+    static std::shared_ptr<const RegSections> parsed;
     std::lock_guard<std::mutex> lock(guard);
     const std::string file = StoreFile();
     struct stat st;
@@ -75,11 +76,28 @@ std::optional<RegSections> LoadStore() {
     std::optional<StoreIdentity> identity;
     std::optional<RegSections> sections = ReadStore(file, &identity);
     parsedFrom.reset();
-    if (sections && identity) {
-        parsed = *sections;
+    parsed.reset();
+    if (!sections) return nullptr;
+    auto shared = std::make_shared<const RegSections>(std::move(*sections));
+    if (identity) {
+        parsed = shared;
         parsedFrom = identity;
     }
-    return sections;
+    return shared;
+}
+
+// Where a write puts the store: system.reg, or where a link of that name
+// leads as it stands now, so that the link stays a link. Nothing for a link
+// whose target is gone: a store made in its place could hide the real one
+// (on a volume not mounted, say), so such a store is read as missing and
+// never written, as one that may not be written.
+std::optional<std::string> StoreTarget() {
+    const std::string file = StoreFile();
+    struct stat st;
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return file;
+    std::string target = RealPath(file);
+    if (target.empty()) return std::nullopt;
+    return target;
 }
 
 bool HasWriteBitAndAccess(const std::string& path, const struct stat& st) {
@@ -88,14 +106,20 @@ bool HasWriteBitAndAccess(const std::string& path, const struct stat& st) {
 
 // Root ignores permission bits, so a store without any write bit is read-only
 // here whoever runs us, as HKEY_LOCAL_MACHINE is to a user without rights.
-bool StoreWritable() {
-    const std::string& prefix = PrefixPath();
+// The folder of target must take the new file beside it.
+bool StoreWritable(const std::string& target) {
+    const std::string folder = HostFolderOf(target);
     struct stat st;
-    if (::stat(StoreFile().c_str(), &st) == 0) {
-        return HasWriteBitAndAccess(StoreFile(), st) && ::access(prefix.c_str(), W_OK) == 0;
+    if (::stat(target.c_str(), &st) == 0) {
+        return HasWriteBitAndAccess(target, st) && ::access(folder.c_str(), W_OK) == 0;
     }
-    if (errno != ENOENT || ::stat(prefix.c_str(), &st) != 0) return false;
-    return HasWriteBitAndAccess(prefix, st);
+    if (errno != ENOENT || ::stat(folder.c_str(), &st) != 0) return false;
+    return HasWriteBitAndAccess(folder, st);
+}
+
+bool StoreWritable() {
+    std::optional<std::string> target = StoreTarget();
+    return target && StoreWritable(*target);
 }
 
 std::vector<std::u16string> SplitPath(std::u16string_view path) {
@@ -135,11 +159,11 @@ bool KeyExists(const RegSections& sections, std::u16string_view key) {
     return false;
 }
 
-RegSection* FindSection(RegSections& sections, std::u16string_view key) {
-    for (auto& section : sections) {
-        if (EqualsIgnoreCase(section.path, key)) return &section;
+std::optional<std::size_t> FindSection(const RegSections& sections, std::u16string_view key) {
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        if (EqualsIgnoreCase(sections[i].path, key)) return i;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 // A new key's components take the spelling the store already has for them.
@@ -168,7 +192,7 @@ std::u16string SpellNewKey(const RegSections& sections, std::u16string_view key)
 }
 
 RegSection& SectionForKey(RegSections& sections, std::u16string_view key) {
-    if (RegSection* section = FindSection(sections, key)) return *section;
+    if (std::optional<std::size_t> found = FindSection(sections, key)) return sections[*found];
     return sections.emplace_back(RegSection{SpellNewKey(sections, key), {}});
 }
 
@@ -186,9 +210,10 @@ bool Commit(const std::function<void(RegSections&)>& change) {
     if (locked != 0) return false;
     // Closing the folder lets the lock go.
 
-    if (!StoreWritable()) return false;
+    std::optional<std::string> target = StoreTarget();
+    if (!target || !StoreWritable(*target)) return false;
     // Under the lock, the file as it is now, whatever was parsed before.
-    auto sections = ReadStore(StoreFile(), nullptr);
+    auto sections = ReadStore(*target, nullptr);
     if (!sections) return false;
     change(*sections);
     auto bytes = SerializeRegFile(*sections);
@@ -196,11 +221,11 @@ bool Commit(const std::function<void(RegSections&)>& change) {
 
     mode_t mode = 0644;
     struct stat st;
-    if (::stat(StoreFile().c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (::stat(target->c_str(), &st) == 0) mode = st.st_mode & 07777;
 
-    AtomicFile temp(prefix, ".system.reg.");
+    AtomicFile temp(HostFolderOf(*target), "." + target->substr(target->find_last_of('/') + 1) + ".");
     return temp.Made() && ::fchmod(temp.fd(), mode) == 0 && temp.Write(*bytes) && temp.Flush() &&
-           temp.Commit(StoreFile(), true);
+           temp.Commit(*target, true);
 }
 
 }  // namespace
@@ -211,11 +236,11 @@ struct RegKey::Open {
 };
 
 std::optional<RegValue> RegKey::QueryValue(std::u16string_view name) const {
-    auto sections = LoadStore();
+    std::shared_ptr<const RegSections> sections = LoadStore();
     if (!sections) return std::nullopt;
-    RegSection* section = FindSection(*sections, open_->storedPath);
+    std::optional<std::size_t> section = FindSection(*sections, open_->storedPath);
     if (!section) return std::nullopt;
-    for (const auto& entry : section->values) {
+    for (const auto& entry : (*sections)[*section].values) {
         if (EqualsIgnoreCase(entry.name, name)) return entry.value;
     }
     return std::nullopt;
@@ -245,7 +270,7 @@ std::optional<RegKey> OpenLocalMachineKey(std::u16string_view path, std::uint32_
     }
     std::u16string stored = JoinPath(parts);
 
-    auto sections = LoadStore();
+    std::shared_ptr<const RegSections> sections = LoadStore();
     if (!sections) return std::nullopt;
     bool needsWrite = (access & (kKeySetValue | kKeyCreateSubKey)) != 0;
     if (needsWrite && !StoreWritable()) return std::nullopt;

@@ -139,6 +139,33 @@ TEST_F(RegistryStoreFileTest, HandWrittenStoreIsHonouredAndKeepsItsCase) {
                            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\VELMOR\\nuevo]\r\n\"v\"=\"1\"\r\n\r\n");
 }
 
+// A store that is a link stays one: the file the links lead to takes each
+// change, in its own folder. Once that file is gone the store reads as
+// missing and takes no write: nothing is made in its place.
+TEST_F(RegistryStoreFileTest, AStoreThatIsALinkStaysALink) {
+    const fs::path shared = Root() / "compartido";
+    WriteFile(shared / "hklm.reg", kHead + k32 + "\"Otro\"=\"1\"\r\n");
+    fs::create_symlink("hklm.reg", shared / "enlace");
+    fs::create_symlink("../compartido/enlace", StorePath());
+
+    IniciaModosReg();
+    EXPECT_EQ(ModoRegLee, 2);
+    EXPECT_EQ(LeeDirBitacora(), kDefaultDir);
+    const std::string stored = ReadFile(shared / "hklm.reg");
+    EXPECT_NE(stored.find("\"Otro\"=\"1\"\r\n\"prueba\""), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"DirBitacora\""), std::string::npos) << stored;
+    EXPECT_EQ(fs::read_symlink(StorePath()), "../compartido/enlace");
+    EXPECT_EQ(fs::read_symlink(shared / "enlace"), "hklm.reg");
+    EXPECT_EQ(PrefixEntries(), kPrefixWithStore);
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 2);
+
+    fs::remove(shared / "hklm.reg");
+    ExpectAStartWithoutWriteRights();
+    EXPECT_FALSE(Exists(shared / "hklm.reg"));
+    EXPECT_TRUE(fs::is_symlink(StorePath()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
+}
+
 TEST_F(RegistryStoreFileTest, UnparseableStoreIsNeverOverwritten) {
     const std::string cases[] = {
         kHead + k32 + "\"ModoReg\"=\"2\"\r\n\r\n" + k64 + "\"DirBitacora\"=\"D:\\\\lo",  // cut off
