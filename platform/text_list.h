@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/file_ops.h"
 
@@ -34,15 +35,24 @@ public:
     // byte after a UTF-16 mark.
     void LoadFromFile(std::u16string_view path);
 
-    // The same, from a file already read.
-    void Load(const TextFileBytes& file);
+    // The same, from a file already read; its bytes go once decoded. The
+    // text is decoded a piece at a time into room made once for all of it
+    // and for an edit of a few thousand characters more, so that no second
+    // copy of a big file's text is ever made.
+    void Load(TextFileBytes file);
 
     // Writes the text in the remembered encoding, with its mark (see
     // RewriteWholeFile for how the file is kept whole and lastWrite).
     void SaveToFile(std::u16string_view path, std::optional<FileTime> lastWrite = std::nullopt) const;
 
     const std::u16string& Text() const { return text_; }
-    void SetText(std::u16string_view text);
+
+    // The text, moved out: the list is left empty, its encoding kept.
+    std::u16string TakeText() { return std::exchange(text_, std::u16string()); }
+
+    // A text whose lines all end in CR LF already (one taken and edited
+    // within its lines) is kept as it is, without a copy.
+    void SetText(std::u16string text);
 
     TextEncoding Encoding() const { return encoding_; }
 

@@ -7,7 +7,7 @@ namespace platform {
 
 namespace {
 
-void AppendUtf8(std::string& out, char32_t cp) {
+void AppendCodePoint(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -144,28 +144,47 @@ std::u16string DecodeKeepingBytes(std::string_view bytes, bool asName) {
     return out;
 }
 
-// Encodes as UTF-8; with keepBytes escaped bytes as those bytes, and with
-// asName stand-ins as what they stand for. Any other lone surrogate stops it,
-// or when lossy is U+FFFD.
-bool EncodeUnits(std::u16string_view text, bool keepBytes, bool asName, bool lossy, std::string& out) {
-    out.reserve(text.size());
+std::size_t Utf8Length(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+
+// Walks text as UTF-8 takes it, handing each byte that stands for itself to
+// onByte and each code point to onCodePoint: with keepBytes escaped bytes are
+// those bytes, and with asName stand-ins what they stand for. Any other lone
+// surrogate stops it, or when lossy is U+FFFD.
+template <typename OnByte, typename OnCodePoint>
+bool WalkUnits(std::u16string_view text, bool keepBytes, bool asName, bool lossy, OnByte onByte,
+               OnCodePoint onCodePoint) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char16_t c = text[i];
         if (keepBytes && IsEscapedByte(c)) {
-            out.push_back(static_cast<char>(c - kEscapeBase));
+            onByte(static_cast<char>(c - kEscapeBase));
         } else if (asName && IsStandIn(c)) {
-            out.push_back(StandsFor(c));
+            onByte(StandsFor(c));
         } else if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            AppendUtf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
+            onCodePoint(0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
             ++i;
         } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
             if (!lossy) return false;
-            AppendUtf8(out, 0xFFFD);
+            onCodePoint(0xFFFD);
         } else {
-            AppendUtf8(out, c);
+            onCodePoint(c);
         }
     }
     return true;
+}
+
+// Encodes as WalkUnits reads it onto the end of out, with room made once for
+// exactly what it adds; out is left as it was when the walk stops.
+bool EncodeUnits(std::u16string_view text, bool keepBytes, bool asName, bool lossy, std::string& out) {
+    std::size_t length = 0;
+    if (!WalkUnits(
+            text, keepBytes, asName, lossy, [&](char) { ++length; },
+            [&](char32_t cp) { length += Utf8Length(cp); })) {
+        return false;
+    }
+    out.reserve(out.size() + length);
+    return WalkUnits(
+        text, keepBytes, asName, lossy, [&](char b) { out.push_back(b); },
+        [&](char32_t cp) { AppendCodePoint(out, cp); });
 }
 
 }  // namespace
@@ -198,9 +217,11 @@ bool IsValidUtf8(std::string_view bytes) {
 
 std::optional<std::string> EncodeUtf8(std::u16string_view text) {
     std::string out;
-    if (!EncodeUnits(text, false, false, false, out)) return std::nullopt;
+    if (!AppendUtf8(text, out)) return std::nullopt;
     return out;
 }
+
+bool AppendUtf8(std::u16string_view text, std::string& out) { return EncodeUnits(text, false, false, false, out); }
 
 std::string ToUtf8Lossy(std::u16string_view text) {
     std::string out;
@@ -241,14 +262,20 @@ std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
 }
 
 std::string EncodeUtf16(std::u16string_view text, bool bigEndian) {
-    std::string bytes(2 * text.size(), '\0');
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char high = static_cast<char>(text[i] >> 8);
-        char low = static_cast<char>(text[i] & 0xFF);
-        bytes[2 * i] = bigEndian ? high : low;
-        bytes[2 * i + 1] = bigEndian ? low : high;
-    }
+    std::string bytes;
+    AppendUtf16(text, bigEndian, bytes);
     return bytes;
+}
+
+void AppendUtf16(std::u16string_view text, bool bigEndian, std::string& out) {
+    std::size_t at = out.size();
+    out.resize(at + 2 * text.size());
+    for (char16_t unit : text) {
+        char high = static_cast<char>(unit >> 8);
+        char low = static_cast<char>(unit & 0xFF);
+        out[at++] = bigEndian ? high : low;
+        out[at++] = bigEndian ? low : high;
+    }
 }
 
 char16_t UpperCase(char16_t c) {

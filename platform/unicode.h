@@ -19,6 +19,10 @@ bool IsValidUtf8(std::string_view bytes);
 // Gives nothing when the text holds a lone surrogate, which UTF-8 cannot carry.
 std::optional<std::string> EncodeUtf8(std::u16string_view text);
 
+// The same onto the end of out, with room made once for exactly what it
+// adds; false, out as it was, for a lone surrogate.
+bool AppendUtf8(std::u16string_view text, std::string& out);
+
 // For display only: a lone surrogate becomes U+FFFD.
 std::string ToUtf8Lossy(std::u16string_view text);
 
@@ -46,6 +50,7 @@ std::string HostBytes(std::u16string_view text);
 // unchanged; an odd last byte is no character.
 std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian);
 std::string EncodeUtf16(std::u16string_view text, bool bigEndian);
+void AppendUtf16(std::u16string_view text, bool bigEndian, std::string& out);
 
 // Simple upper-casing of Latin letters, enough to compare names the way the
 // registry and the file system do.

@@ -99,6 +99,31 @@ TEST_F(TextListTest, EveryLineEndsInCrLf) {
     EXPECT_EQ(list.Text(), u"uno\r\ndos\r\n");
 }
 
+// A long text is decoded a piece at a time, in pieces of a power of two
+// bytes: one may end inside a character, inside a surrogate pair or between
+// the CR and the LF of a break, and the text must come out as it does whole.
+TEST_F(TextListTest, ALongTextComesOutAsItDoesWhole) {
+    const std::u16string path = C(u"largo.xml");
+    for (std::u16string_view repeated : {u"\r\n", u"\r", u"\n", u"\u20AC", u"\u00F1", u"\U0001F600"}) {
+        for (std::u16string_view head : {u"", u"x"}) {
+            std::u16string text(head);
+            while (text.size() < 1'200'000) text += repeated;
+            for (TextEncoding encoding : {TextEncoding::kAnsi, TextEncoding::kUtf8, TextEncoding::kUtf16Le,
+                                          TextEncoding::kUtf16Be}) {
+                // Windows-1252 has no emoji.
+                if (encoding == TextEncoding::kAnsi && repeated.size() == 2 && repeated[0] != u'\r') continue;
+                const std::string bytes = platform::EncodeText(text, encoding);
+                WriteFile(Host(path), bytes);
+                TextList list;
+                list.LoadFromFile(path);
+                TextEncoding whole;
+                EXPECT_TRUE(list.Text() == platform::JoinLines(platform::DecodeText(bytes, whole)))
+                    << Utf8(std::u16string(head).append(repeated)) << ", encoding " << static_cast<int>(encoding);
+            }
+        }
+    }
+}
+
 TEST_F(TextListTest, BytesThatDoNotDecodeWholeAreRefused) {
     const std::string noMapping = "No mapping for the Unicode character exists in the target multi-byte code page";
     struct Case {
