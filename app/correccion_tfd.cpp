@@ -7,6 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/number_text.h"
 #include "platform/unicode.h"
+#include "platform/whole_file.h"
 #include "support/file_helpers.h"
 #include "support/folder_walker.h"
 
@@ -163,6 +164,15 @@ CorreccionTfd::CorreccionTfd(ActivityLog& log)
 // blanks, so the bytes decide as the text would; only a file to repair, or
 // one in UTF-16, is decoded.
 bool CorreccionTfd::Correccion1803(const std::u16string& afn) {
+    // One file's text is not kept for the next one, nor past the batch: a
+    // big invoice's would hold its memory until then.
+    struct Release {
+        CorreccionTfd& correccion;
+        ~Release() {
+            correccion.bufs = std::u16string();
+            correccion.datos.SetText(std::u16string());
+        }
+    } release{*this};
     support::FechaHora t = support::LeeFechaArch(afn);
     platform::TextFileBytes file = platform::ReadTextFile(afn);
     const Patterns<char16_t> wide{sBuscar,   sBuscar1,  kAttributeName, QuotedValue(sInsertar),
@@ -181,8 +191,9 @@ bool CorreccionTfd::Correccion1803(const std::u16string& afn) {
         if (narrow.ascii) found = Examine(std::string_view(file.bytes).substr(file.textStart), narrow.Views());
     }
     if (found.first == Outcome::kRepairable) {
-        datos.Load(file);
-        bufs = datos.Text();
+        // The bytes go once decoded, and the text moves: one copy of it at a time.
+        datos.Load(std::move(file));
+        bufs = datos.TakeText();
         found = Examine<char16_t>(bufs, wide);
     }
     switch (found.first) {
@@ -202,8 +213,9 @@ bool CorreccionTfd::Repair(const std::u16string& afn, std::size_t p, support::Fe
         log_.log1(u"xsi:schemalocation Se aplicaria a " + afn);
         return true;
     }
+    // In the room the list leaves after the text, and moved back whole.
     bufs.insert(p + sBuscar.size(), u" " + sInsertar + u" ");
-    datos.SetText(bufs);
+    datos.SetText(std::move(bufs));
     // The time goes with the content, so that no kill in between leaves the
     // repaired file with this run's time.
     datos.SaveToFile(afn, support::FileTimeFor(t));
@@ -226,7 +238,11 @@ void CorrigeCarpeta(CorreccionTfd& correccion, ActivityLog& log, const std::u16s
             return result;
         },
         notDone, recurse, [&](const std::u16string& path) { log.log1(kLineaInalcanzable + path); },
-        [&](const std::u16string& path) { log.log1(kLineaYaRecorrida + path); });
+        [&](const std::u16string& path) { log.log1(kLineaYaRecorrida + path); },
+        // What killed rewrites left behind, in silence; a simulation writes nothing.
+        [&](const std::u16string& folder) {
+            if (!correccion.Simulating()) platform::RemoveStaleTemporaries(folder);
+        });
     log.log1((correccion.Simulating() ? u"Se verificarian o corregirian " : u"Se verificaron o corrigieron ") +
              platform::DecimalText(done) + u" de " + platform::DecimalText(done + notDone) +
              u" archivos de la carpeta " + carpeta);

@@ -48,7 +48,9 @@ private:
 
 // The correction command over one folder: every "*.xml" file of it (of its
 // subfolders too when recurse), a line for each one that cannot be reached,
-// then the summary line with both counts and the folder as given. While a
+// then the summary line with both counts and the folder as given. Unless
+// simulating, it first removes from each folder it walks the temporary files
+// that killed rewrites left there. While a
 // file is checked, *checking (when given) holds its path, so that an error
 // that ends the batch can be told with the invoice it met.
 void CorrigeCarpeta(CorreccionTfd& correccion, ActivityLog& log, const std::u16string& carpeta,

@@ -4,7 +4,10 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace platform {
 
@@ -19,20 +22,41 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     return true;
 }
 
+// stem and the six characters mkostemp puts after it.
+bool IsTemporaryName(std::string_view name, std::string_view stem) {
+    if (name.size() != stem.size() + 6 || !name.starts_with(stem)) return false;
+    for (char c : name.substr(stem.size())) {
+        if (!(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9')) return false;
+    }
+    return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 }  // namespace
 
-AtomicFile::AtomicFile(const std::string& folder, const std::string& stem)
-    : folder_(folder), path_(folder + "/" + stem + "XXXXXX") {
-    fd_ = Fd(::mkostemp(path_.data(), O_CLOEXEC));
-    made_ = fd_.valid();
+AtomicFile::AtomicFile(const std::string& folder, const std::string& stem) : folder_(folder) {
+    // A cleaner may lock a new name before its writer does: that file is the
+    // cleaner's to remove, and the writer makes another.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        path_ = folder + "/" + stem + "XXXXXX";
+        fd_ = Fd(::mkostemp(path_.data(), O_CLOEXEC));
+        if (!fd_.valid()) return;
+        // Where the file system takes no locks, no cleaner can take one either.
+        if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
+            made_ = true;
+            return;
+        }
+    }
 }
 
 AtomicFile::~AtomicFile() {
-    fd_.Close();
+    // Removed before the lock goes, so that no cleaner meets it unheld.
     if (made_ && !inPlace_) ::unlink(path_.c_str());
+    fd_.Close();
 }
 
-bool AtomicFile::Flush() { return ::fsync(fd_.get()) == 0 && fd_.Close(); }
+bool AtomicFile::Flush() { return ::fsync(fd_.get()) == 0; }
 
 bool AtomicFile::Commit(const std::string& target, bool replace) {
     bool renamed = replace ? ::rename(path_.c_str(), target.c_str()) == 0 : RenameNoReplace(path_, target);
@@ -41,6 +65,30 @@ bool AtomicFile::Commit(const std::string& target, bool replace) {
     Fd folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.valid()) ::fsync(folder.get());
     return true;
+}
+
+void AtomicFile::RemoveStale(const std::string& folder, const std::string& stem) {
+    DirHandle listing = OpenDir(folder);
+    if (!listing) return;
+    const int dir = ::dirfd(listing.get());
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        if (IsTemporaryName(entry->d_name, stem)) names.emplace_back(entry->d_name);
+    }
+    for (const std::string& name : names) {
+        // Looked at before it is opened: opening a device or a pipe could
+        // do something of its own.
+        struct stat named, held;
+        if (::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
+        Fd file(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!file.valid() || ::fstat(file.get(), &held) != 0 || !SameFile(named, held)) continue;
+        // A living writer holds its temporary locked until it is gone or in place.
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        // The name may have gone to another file since it was opened; only
+        // the one locked is removed.
+        if (::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(named, held)) continue;
+        ::unlinkat(dir, name.c_str(), 0);
+    }
 }
 
 }  // namespace platform

@@ -9,10 +9,16 @@
 
 namespace platform {
 
+// The stem of the temporary files made beside the user's files, which a
+// batch removes when no living writer holds them.
+inline constexpr char kTemporaryStem[] = ".dz-";
+
 class AtomicFile {
 public:
     // A hidden temporary file in folder, named stem and six characters; see
-    // Made(). It goes with the object unless Commit put it in place.
+    // Made(). The writer holds it locked for its whole life, the rename
+    // included, which tells RemoveStale it is alive. It goes with the object
+    // unless Commit put it in place.
     AtomicFile(const std::string& folder, const std::string& stem);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
@@ -25,8 +31,8 @@ public:
     // False, errno set, when a write fails; part of bytes may be written.
     bool Write(std::string_view bytes) { return WriteAll(fd_.get(), bytes); }
 
-    // Puts the content on disk and closes the temporary; false, errno set,
-    // when the disk did not take it all.
+    // Puts the content on disk; false, errno set, when the disk did not take
+    // it all. The temporary stays open, and locked, until the object goes.
     bool Flush();
 
     // Renames the flushed temporary to target, replacing what stands there
@@ -36,11 +42,17 @@ public:
     // cannot undo a rename that took place, so it is no failure.
     bool Commit(const std::string& target, bool replace);
 
+    // Removes from folder every regular file named stem and six characters
+    // of the temporaries' alphabet that no living writer holds: the leftovers
+    // of killed writers. Anything else is left alone, and so is every file
+    // that cannot be opened, locked or removed; nothing is reported.
+    static void RemoveStale(const std::string& folder, const std::string& stem);
+
 private:
     std::string folder_;
     std::string path_;
     Fd fd_;
-    bool made_;
+    bool made_ = false;
     bool inPlace_ = false;
 };
 

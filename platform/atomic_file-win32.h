@@ -9,11 +9,18 @@
 
 namespace platform {
 
+// The stem of the temporary files made beside the user's files, which a
+// batch removes when nobody holds them.
+inline constexpr wchar_t kTemporaryStem[] = L".dz-";
+
 class AtomicFile {
 public:
     // A hidden temporary file in folder (a path ending in a backslash), named
-    // stem and six random characters; see Made(). It goes with the object
-    // unless Commit put it in place.
+    // stem and six random characters; see Made(). The writer holds it open
+    // for its whole life, sharing it with nothing but a rename, which tells
+    // RemoveStale it is alive; only a replace lets go of it, for the moment
+    // ReplaceFileW takes it. It goes with the object unless Commit put it in
+    // place.
     AtomicFile(const std::wstring& folder, const std::wstring& stem);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
@@ -27,8 +34,8 @@ public:
     bool Write(std::string_view bytes) { return WriteAll(file_.get(), bytes); }
     HANDLE handle() const { return file_.get(); }
 
-    // Puts the content on disk and closes the temporary; false, GetLastError
-    // set, when the disk did not take it all.
+    // Puts the content on disk; false, GetLastError set, when the disk did
+    // not take it all. The temporary stays open.
     bool Flush();
 
     // Puts the flushed temporary in target's place with the DOS attributes
@@ -42,11 +49,17 @@ public:
     // no failure.
     bool Commit(const std::wstring& target, bool replace, DWORD attributes);
 
+    // Removes from folder (a path ending in a backslash) every regular file
+    // named stem and six characters of the temporaries' alphabet that nobody
+    // holds open: the leftovers of killed writers. Anything else is left
+    // alone, and so is every file that cannot be opened or removed; nothing
+    // is reported.
+    static void RemoveStale(const std::wstring& folder, const std::wstring& stem);
+
 private:
     bool Replace(const std::wstring& target);
 
     std::wstring folder_;
-    std::wstring stem_;
     std::wstring path_;
     Handle file_;
     bool made_ = false;

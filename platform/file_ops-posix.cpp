@@ -55,7 +55,7 @@ bool CopyMetadata(const struct stat& st, int from, int to) {
 bool MoveAcross(int sourceFd, const std::string& source, const std::string& target) {
     struct stat st;
     if (::fstat(sourceFd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    AtomicFile copy(HostFolderOf(target), ".dz-");
+    AtomicFile copy(HostFolderOf(target), kTemporaryStem);
     if (!copy.Made() || !CopyContent(sourceFd, copy.fd()) || !CopyMetadata(st, sourceFd, copy.fd()) ||
         !copy.Flush() || !copy.Commit(target, false)) {
         return false;

@@ -65,7 +65,7 @@ bool MoveAcross(const std::wstring& source, const std::wstring& target) {
     if (!from.valid() || !::GetFileInformationByHandleEx(from.get(), FileBasicInfo, &basic, sizeof basic)) {
         return false;
     }
-    AtomicFile copy(FolderPartOf(target), L".dz-");
+    AtomicFile copy(FolderPartOf(target), kTemporaryStem);
     // Times after the last write, which would move them; the attributes come
     // with the commit.
     FILE_BASIC_INFO times = basic;

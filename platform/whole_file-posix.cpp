@@ -68,7 +68,7 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes, std::opt
         if (::flock(original.get(), LOCK_EX | LOCK_NB) != 0) throw FileCreateError(path, kErrorSharingViolation);
     }
 
-    AtomicFile temp(HostFolderOf(target), ".dz-");
+    AtomicFile temp(HostFolderOf(target), kTemporaryStem);
     if (!temp.Made()) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
     if (!temp.Write(bytes)) throw FileWriteError();
     // Once the content is written, since a write by a process without
@@ -90,6 +90,11 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes, std::opt
     }
     if (!temp.Flush()) throw FileWriteError();
     if (!temp.Commit(target, true)) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
+}
+
+void RemoveStaleTemporaries(std::u16string_view folder) {
+    std::optional<std::string> host = HostPathForLookup(std::u16string(folder) + u"\\");
+    if (host) AtomicFile::RemoveStale(*host, kTemporaryStem);
 }
 
 }  // namespace platform

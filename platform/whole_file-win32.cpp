@@ -101,7 +101,7 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes, std::opt
     if (target.empty()) target = FullPath(name);
     if (target.empty()) throw FileCreateError(path, ::GetLastError());
 
-    AtomicFile temp(FolderPartOf(target), L".dz-");
+    AtomicFile temp(FolderPartOf(target), kTemporaryStem);
     if (!temp.Made()) throw FileCreateError(path, ::GetLastError());
     if (!temp.Write(bytes)) throw FileWriteError();
     // Set on the temporary, the time arrives with the content or not at all;
@@ -114,6 +114,10 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes, std::opt
     // ReplaceFileW opens the file itself; ours must not stand in its way.
     original.Close();
     if (!temp.Commit(target, existed, attributes)) throw FileCreateError(path, ::GetLastError());
+}
+
+void RemoveStaleTemporaries(std::u16string_view folder) {
+    AtomicFile::RemoveStale(Wide(folder) + L"\\", kTemporaryStem);
 }
 
 }  // namespace platform

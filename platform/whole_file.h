@@ -25,4 +25,11 @@ std::string ReadWholeFile(std::u16string_view path);
 void RewriteWholeFile(std::u16string_view path, std::string_view bytes,
                       std::optional<FileTime> lastWrite = std::nullopt);
 
+// Removes from a folder (as the walker names it: an empty one is the current
+// drive's root) the temporary files that rewrites and moves killed on the way
+// left there: only files of their exact naming (".dz-" and six characters)
+// that no living writer holds. A file that cannot be removed stays; nothing
+// of it is an error or reported.
+void RemoveStaleTemporaries(std::u16string_view folder);
+
 }  // namespace platform

@@ -19,6 +19,7 @@ struct Batch {
     bool recurse;
     const UnreachableReport& report;
     const RepeatReport& repeated;
+    const FolderEntered& entering;
     // Every folder entered, so a link back up ends the walk instead of repeating it.
     std::set<platform::FolderIdentity> entered;
 };
@@ -28,6 +29,7 @@ void WalkLevel(const std::u16string& folder, Batch& batch);
 // Each listing is taken whole before check runs, so a file check renames or
 // moves is neither missed nor met again.
 void Walk(const std::u16string& folder, Batch& batch) {
+    if (batch.entering) batch.entering(folder);
     auto unreachable = [&](const std::u16string& path) {
         ++batch.countFalse;
         if (batch.report) batch.report(path);
@@ -75,8 +77,8 @@ void WalkLevel(const std::u16string& folder, Batch& batch) {
 
 bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue,
                   const FileCheck& check, int& countFalse, bool recurse, const UnreachableReport& report,
-                  const RepeatReport& repeated) {
-    Batch batch{mask, countTrue, check, countFalse, recurse, report, repeated, {}};
+                  const RepeatReport& repeated, const FolderEntered& entering) {
+    Batch batch{mask, countTrue, check, countFalse, recurse, report, repeated, entering, {}};
     if (recurse) {
         if (std::optional<platform::FolderIdentity> top = platform::IdentityOf(folder)) batch.entered.insert(*top);
     }
@@ -85,13 +87,19 @@ bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int&
 }
 
 bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue,
+                  const FileCheck& check, int& countFalse, bool recurse, const UnreachableReport& report,
+                  const RepeatReport& repeated) {
+    return ProcesaArchs(folder, mask, countTrue, check, countFalse, recurse, report, repeated, nullptr);
+}
+
+bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue,
                   const FileCheck& check, int& countFalse, bool recurse, const UnreachableReport& report) {
-    return ProcesaArchs(folder, mask, countTrue, check, countFalse, recurse, report, nullptr);
+    return ProcesaArchs(folder, mask, countTrue, check, countFalse, recurse, report, nullptr, nullptr);
 }
 
 bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue,
                   const FileCheck& check, int& countFalse, bool recurse) {
-    return ProcesaArchs(folder, mask, countTrue, check, countFalse, recurse, nullptr, nullptr);
+    return ProcesaArchs(folder, mask, countTrue, check, countFalse, recurse, nullptr, nullptr, nullptr);
 }
 
 }  // namespace support

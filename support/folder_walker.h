@@ -16,16 +16,26 @@ using UnreachableReport = std::function<void(const std::u16string& path)>;
 // folder (through a link, or a loop of links) has been walked in this call.
 using RepeatReport = std::function<void(const std::u16string& path)>;
 
+// Takes each folder the walk enters (the one given, then each subfolder
+// walked), before any of its files is checked.
+using FolderEntered = std::function<void(const std::u16string& folder)>;
+
 // Hands check every file of folder that matches mask and is not hidden, after
 // walking every subfolder that is not a system one when recurse is set, and
 // counts the answers; the counters are only ever added to. A file or
 // subfolder that cannot be reached, or a subfolder whose identity cannot be
 // read, is given to report instead and counts as not done. No folder is
 // walked twice in one call: a subfolder met again (through a link) is given
-// to repeated and not counted, as it is no file. Paths are folder, "\" and
-// the name, so an empty folder is the current drive's root. Any error on the
-// way is raised again as "Error ProcesaArchs: " and its message, once per
-// folder level it passes through; the file that raised is not counted.
+// to repeated and not counted, as it is no file. Each folder walked is given
+// to entering first. Paths are folder, "\" and the name, so an empty folder is
+// the current drive's root. Any error on the way is raised again as "Error
+// ProcesaArchs: " and its message, once per folder level it passes through;
+// the file that raised is not counted.
+bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue,
+                  const FileCheck& check, int& countFalse, bool recurse, const UnreachableReport& report,
+                  const RepeatReport& repeated, const FolderEntered& entering);
+
+// The same without telling of the folders entered.
 bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue,
                   const FileCheck& check, int& countFalse, bool recurse, const UnreachableReport& report,
                   const RepeatReport& repeated);

@@ -365,3 +365,49 @@ TEST_F(CorreccionTest, ASimulationReportsWhatWouldBeRepairedAndWritesNothing) {
     EXPECT_EQ(Lines().back(), "xsi:schemalocation Aplicado a " + Utf8(C(u"f\\a.xml")));
     EXPECT_EQ(ReadFile(Host(C(u"f\\a.xml"))), Invoice(kOpening + " " + kAttribute + " " + kUuid));
 }
+
+// What killed rewrites left goes with the next batch over its folder, without
+// a line; a temporary a living writer holds, every name that only looks like
+// one, and a folder the batch does not walk keep theirs.
+TEST_F(CorreccionTest, ABatchRemovesTheTemporariesKilledRewritesLeft) {
+    const fs::path folder = DriveC() / "f";
+    WriteFile(folder / "a.xml", Invoice(kOpening + kUuid));
+    WriteFile(folder / "b.xml", Invoice("<otro/>"));
+    const std::vector<std::string> lookAlikes = {".dz-abc", ".dz-abcdefg", "x.dz-abcdef", ".dz-abc-ef", ".dz-abc.ef"};
+    for (const std::string& name : lookAlikes) WriteFile(folder / name, "resto");
+    fs::create_directories(folder / ".dz-carpet");
+    WriteFile(folder / ".dz-k1ll3d", "resto");
+    WriteFile(folder / "sub" / ".dz-0tr0s1", "resto");
+    WriteFile(folder / ".dz-v1v0a1", "resto");
+    std::shared_ptr<void> writer = HoldForWriting(folder / ".dz-v1v0a1");
+    ASSERT_TRUE(writer);
+
+    app::ActivityLog simulationLog;
+    app::CorreccionTfd simulation(simulationLog);
+    simulation.SetSimulation(true);
+    app::CorrigeCarpeta(simulation, simulationLog, C(u"f"), true);
+    EXPECT_TRUE(Exists(folder / ".dz-k1ll3d"));
+    EXPECT_TRUE(Exists(folder / "sub" / ".dz-0tr0s1"));
+
+    app::CorrigeCarpeta(correccion_, log_, C(u"f"));
+    EXPECT_FALSE(Exists(folder / ".dz-k1ll3d"));
+    EXPECT_TRUE(Exists(folder / "sub" / ".dz-0tr0s1"));
+    EXPECT_TRUE(Exists(folder / ".dz-v1v0a1"));
+    for (const std::string& name : lookAlikes) EXPECT_EQ(ReadFile(folder / name), "resto") << name;
+    EXPECT_TRUE(fs::is_directory(folder / ".dz-carpet"));
+    EXPECT_EQ(ReadFile(folder / "a.xml"), Invoice(kOpening + " " + kAttribute + " " + kUuid));
+    EXPECT_EQ(ReadFile(folder / "b.xml"), Invoice("<otro/>"));
+    std::vector<std::string> lines = Lines();
+    std::sort(lines.begin(), lines.end() - 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "No tiene TFD " + Utf8(C(u"f\\b.xml")),
+                         "xsi:schemalocation Aplicado a " + Utf8(C(u"f\\a.xml")),
+                         "Se verificaron o corrigieron 1 de 2 archivos de la carpeta " + Utf8(C(u"f")),
+                     }));
+
+    writer.reset();
+    app::CorrigeCarpeta(correccion_, log_, C(u"f"), true);
+    EXPECT_FALSE(Exists(folder / "sub" / ".dz-0tr0s1"));
+    EXPECT_FALSE(Exists(folder / ".dz-v1v0a1"));
+    EXPECT_EQ(ReadFile(folder / ".dz-abc"), "resto");
+}

@@ -86,6 +86,25 @@ TEST_F(FolderWalkerTest, SubfoldersAreWalkedBeforeTheFolderItself) {
     EXPECT_EQ(countFalse_, 4);
 }
 
+TEST_F(FolderWalkerTest, EachFolderWalkedIsToldOfBeforeItsFiles) {
+    for (const char* name : {"a.xml", "d/e.xml", "d/f/g.xml"}) WriteFile(DriveC() / "mes" / name, "x");
+    for (bool recurse : {false, true}) {
+        Paths events;
+        support::ProcesaArchs(
+            C(u"mes"), u"*.xml", countTrue_,
+            [&](const std::u16string& path) {
+                events.push_back(path);
+                return true;
+            },
+            countFalse_, recurse, nullptr, nullptr,
+            [&](const std::u16string& folder) { events.push_back(u"entra " + folder); });
+        EXPECT_EQ(events, recurse ? (Paths{u"entra " + C(u"mes"), u"entra " + C(u"mes\\d"),
+                                           u"entra " + C(u"mes\\d\\f"), C(u"mes\\d\\f\\g.xml"),
+                                           C(u"mes\\d\\e.xml"), C(u"mes\\a.xml")})
+                                  : (Paths{u"entra " + C(u"mes"), C(u"mes\\a.xml")}));
+    }
+}
+
 TEST_F(FolderWalkerTest, HiddenFilesAndSystemFoldersAreLeftOut) {
     struct Entry {
         const char* name;  // a file, or a folder holding dentro.xml

@@ -17,7 +17,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/atomic_file-posix.h"
 #include "platform/text_list.h"
+#include "platform/whole_file.h"
 #include "tests/text_list_test.h"
 
 namespace fs = std::filesystem;
@@ -169,4 +171,46 @@ TEST_F(TextListTest, AKilledWriterLeavesTheOldTextOrTheNew) {
         std::string now = ReadFile(Host(path));
         EXPECT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
     }
+    // What the kills left is nobody's now.
+    const std::string last = ReadFile(Host(path));
+    platform::RemoveStaleTemporaries(C());
+    EXPECT_TRUE(Leftovers(DriveC()).empty());
+    EXPECT_EQ(ReadFile(Host(path)), last);
+}
+
+// A writer in another process holds its temporary locked from its making to
+// its end, its flush included: a cleaner leaves it alone until the writer
+// dies.
+TEST_F(TextListTest, ALivingWritersTemporaryStaysAndAKilledOnesGoes) {
+    int toParent[2], toChild[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::AtomicFile temp(DriveC().string(), platform::kTemporaryStem);
+        char step = temp.Made() && temp.Write("nuevo") ? 'w' : 'x';
+        if (::write(toParent[1], &step, 1) != 1 || ::read(toChild[0], &step, 1) != 1) _exit(1);
+        step = temp.Flush() ? 'f' : 'x';
+        if (::write(toParent[1], &step, 1) != 1) _exit(1);
+        // Until it is killed.
+        ::read(toChild[0], &step, 1);
+        _exit(0);
+    }
+    for (char expected : {'w', 'f'}) {
+        char step = 0;
+        ASSERT_EQ(::read(toParent[0], &step, 1), 1);
+        ASSERT_EQ(step, expected);
+        platform::RemoveStaleTemporaries(C());
+        EXPECT_EQ(Leftovers(DriveC()).size(), 1u) << expected;
+        if (expected == 'w') {
+            ASSERT_EQ(::write(toChild[1], &step, 1), 1);
+        }
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(Leftovers(DriveC()).size(), 1u);
+    platform::RemoveStaleTemporaries(C());
+    EXPECT_TRUE(Leftovers(DriveC()).empty());
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
 }

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/atomic_file-win32.h"
 #include "platform/text_list.h"
+#include "platform/whole_file.h"
 #include "tests/text_list_test.h"
 
 namespace fs = std::filesystem;
@@ -52,4 +54,29 @@ TEST_F(TextListTest, AFileAnotherWriterHoldsIsNeitherLoadedNorRewritten) {
 
     list.SaveToFile(path);
     EXPECT_EQ(ReadFile(host), "nuevo\r\n");
+}
+
+// A writer holds its temporary open from its making until it takes the
+// file's place, by a move or by a replace: a cleaner leaves it alone
+// meanwhile.
+TEST_F(TextListTest, ALivingWritersTemporaryStaysUntilItIsInPlace) {
+    const fs::path target = DriveC() / "f.xml";
+    const std::wstring folder = DriveC().wstring() + L"\\";
+    for (bool replace : {false, true}) {
+        if (replace) WriteFile(target, "viejo");
+        {
+            platform::AtomicFile temp(folder, platform::kTemporaryStem);
+            ASSERT_TRUE(temp.Made());
+            ASSERT_TRUE(temp.Write("nuevo"));
+            platform::RemoveStaleTemporaries(C());
+            EXPECT_EQ(Leftovers(DriveC()).size(), 1u) << replace;
+            ASSERT_TRUE(temp.Flush());
+            platform::RemoveStaleTemporaries(C());
+            EXPECT_EQ(Leftovers(DriveC()).size(), 1u) << replace;
+            EXPECT_TRUE(temp.Commit(target.wstring(), replace, FILE_ATTRIBUTE_ARCHIVE)) << replace;
+        }
+        EXPECT_EQ(ReadFile(target), "nuevo") << replace;
+        EXPECT_TRUE(Leftovers(DriveC()).empty()) << replace;
+        fs::remove(target);
+    }
 }
