@@ -1,5 +1,7 @@
 #include "platform/atomic_file-win32.h"
 
+#include <aclapi.h>
+
 #include <random>
 #include <vector>
 
@@ -44,7 +46,7 @@ AtomicFile::AtomicFile(const std::wstring& folder, const std::wstring& stem) : f
     // it while it is held.
     for (int attempt = 0; attempt < 100; ++attempt) {
         path_ = RandomName(folder, stem);
-        file_ = Handle(::CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+        file_ = Handle(::CreateFileW(path_.c_str(), GENERIC_WRITE | WRITE_DAC, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_HIDDEN, nullptr));
         if (file_.valid()) {
             made_ = true;
@@ -65,47 +67,57 @@ AtomicFile::~AtomicFile() {
 bool AtomicFile::Flush() { return ::FlushFileBuffers(file_.get()); }
 
 bool AtomicFile::Commit(const std::wstring& target, bool replace, DWORD attributes) {
-    // The temporary takes its place already as it is to stay: Wine's
-    // ReplaceFileW keeps the replacement's attributes, Windows merges in the
-    // replaced file's, and a move keeps them all.
+    // The temporary takes its place already as it is to stay; a rename keeps
+    // its attributes, read-only aside, which would stop it being removed
+    // after a failure.
     if (!SetAttributes(file_.get(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY))) return false;
-    if (replace) {
-        // ReplaceFileW opens the replacement sharing nothing.
-        file_.Close();
-        if (!Replace(target)) return false;
-    } else if (!::MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    if (replace && !TakeOver(target)) return false;
+    // One rename, also over an existing file: ReplaceFileW moves the old file
+    // aside first, and a kill between its two steps left no file under the
+    // name. The temporary stays held through it, so no cleaner can take it.
+    if (!::MoveFileExW(path_.c_str(), target.c_str(),
+                       MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0))) {
         return false;
     }
     inPlace_ = true;
     file_.Close();
-    // Exactly the attributes asked for, whatever the replace merged; the
-    // content is in place, so a refusal here undoes nothing.
-    SetAttributes(target, attributes);
+    // The read-only attribute, now that the content is in place.
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetAttributes(target, attributes);
     Handle folder(::CreateFileW(folder_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (folder.valid()) ::FlushFileBuffers(folder.get());
     return true;
 }
 
-// With a backup name, because without one ReplaceFileW documents failures
-// that leave the replaced file deleted or under a name nobody is told. Not
-// of the temporaries' naming: after such a failure it may hold the only copy
-// of the file, which no cleaner may take.
-bool AtomicFile::Replace(const std::wstring& target) {
-    const std::wstring backup = path_ + L".old";
-    if (::ReplaceFileW(target.c_str(), path_.c_str(), backup.c_str(), 0, nullptr, nullptr)) {
-        // The old content, no longer needed.
-        ::DeleteFileW(backup.c_str());
-        return true;
+// What the replaced file has that a rename would not carry over: its
+// creation time, and its own access rules (rules inherited from the folder
+// come to the temporary beside it anyway). Without them the replace does not
+// take place.
+bool AtomicFile::TakeOver(const std::wstring& target) {
+    Handle replaced(::CreateFileW(target.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                  nullptr));
+    FILETIME created;
+    if (!replaced.valid() || !::GetFileTime(replaced.get(), &created, nullptr, nullptr) ||
+        !::SetFileTime(file_.get(), &created, nullptr, nullptr)) {
+        return false;
     }
-    DWORD error = ::GetLastError();
-    // The replaced file went to the backup name and the new one did not take
-    // its place: the old content goes back.
-    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-        ::MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    PACL rules = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    DWORD error = ::GetSecurityInfo(replaced.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    &rules, nullptr, &descriptor);
+    if (error == ERROR_SUCCESS) {
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        ::GetSecurityDescriptorControl(descriptor, &control, &revision);
+        const SECURITY_INFORMATION which =
+            DACL_SECURITY_INFORMATION |
+            ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+        error = ::SetSecurityInfo(file_.get(), SE_FILE_OBJECT, which, nullptr, nullptr, rules, nullptr);
+        ::LocalFree(descriptor);
     }
     ::SetLastError(error);
-    return false;
+    return error == ERROR_SUCCESS;
 }
 
 void AtomicFile::RemoveStale(const std::wstring& folder, const std::wstring& stem) {

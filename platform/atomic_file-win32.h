@@ -18,9 +18,8 @@ public:
     // A hidden temporary file in folder (a path ending in a backslash), named
     // stem and six random characters; see Made(). The writer holds it open
     // for its whole life, sharing it with nothing but a rename, which tells
-    // RemoveStale it is alive; only a replace lets go of it, for the moment
-    // ReplaceFileW takes it. It goes with the object unless Commit put it in
-    // place.
+    // RemoveStale it is alive. It goes with the object unless Commit put it
+    // in place.
     AtomicFile(const std::wstring& folder, const std::wstring& stem);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
@@ -40,9 +39,9 @@ public:
 
     // Puts the flushed temporary in target's place with the DOS attributes
     // given (read-only only once it is there, so a failed commit can still
-    // remove it): by
-    // ReplaceFileW when replace is set, which keeps the replaced file's
-    // security, else by a move that fails on an existing target. Then flushes
+    // remove it), in one rename: over target when replace is set, with the
+    // replaced file's creation time and access rules, else failing on an
+    // existing target. Then flushes
     // the folder so that the new name is on disk as well. False, GetLastError
     // set, when the file could not take target's place; target is then as it
     // was. A folder that will not flush cannot undo what took place, so it is
@@ -57,7 +56,7 @@ public:
     static void RemoveStale(const std::wstring& folder, const std::wstring& stem);
 
 private:
-    bool Replace(const std::wstring& target);
+    bool TakeOver(const std::wstring& target);
 
     std::wstring folder_;
     std::wstring path_;
