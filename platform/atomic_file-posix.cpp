@@ -33,20 +33,30 @@ bool IsTemporaryName(std::string_view name, std::string_view stem) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+bool StillNamed(int fd, const std::string& path) {
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(held, named);
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(const std::string& folder, const std::string& stem) : folder_(folder) {
     // A cleaner may lock a new name before its writer does: that file is the
-    // cleaner's to remove, and the writer makes another.
+    // cleaner's to remove, and the writer makes another. So is one the
+    // cleaner has removed already and let go of, which the writer's lock then
+    // finds without a name.
     for (int attempt = 0; attempt < 10; ++attempt) {
         path_ = folder + "/" + stem + "XXXXXX";
         fd_ = Fd(::mkostemp(path_.data(), O_CLOEXEC));
         if (!fd_.valid()) return;
         // Where the file system takes no locks, no cleaner can take one either.
-        if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
-            made_ = true;
-            return;
+        if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK) continue;
+        } else if (!StillNamed(fd_.get(), path_)) {
+            continue;
         }
+        made_ = true;
+        return;
     }
 }
 
