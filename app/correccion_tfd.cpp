@@ -213,6 +213,10 @@ bool CorreccionTfd::Repair(const std::u16string& afn, std::size_t p, support::Fe
         log_.log1(u"xsi:schemalocation Se aplicaria a " + afn);
         return true;
     }
+    // The time read first may be of an older text than the one read: read
+    // again now, it is the text's, since a change from the read on refuses
+    // the save.
+    t = support::LeeFechaArch(afn);
     // In the room the list leaves after the text, and moved back whole.
     bufs.insert(p + sBuscar.size(), u" " + sInsertar + u" ");
     datos.SetText(std::move(bufs));

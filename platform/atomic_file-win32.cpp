@@ -38,6 +38,13 @@ bool SetAttributes(HANDLE file, DWORD attributes) {
     return ::SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof info);
 }
 
+// Open somewhere without sharing its removal.
+bool HeldByAnother(const std::wstring& path) {
+    Handle probe(::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return !probe.valid() && ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(const std::wstring& folder, const std::wstring& stem) : folder_(folder) {
@@ -77,6 +84,12 @@ bool AtomicFile::Commit(const std::wstring& target, bool replace, DWORD attribut
     // name. The temporary stays held through it, so no cleaner can take it.
     if (!::MoveFileExW(path_.c_str(), target.c_str(),
                        MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0))) {
+        // No rename replaces a file that is open: another process holding it
+        // (a second batch about to rewrite it, say) is told as such, not as
+        // a refusal of rights.
+        const DWORD error = ::GetLastError();
+        ::SetLastError(replace && error == ERROR_ACCESS_DENIED && HeldByAnother(target) ? ERROR_SHARING_VIOLATION
+                                                                                        : error);
         return false;
     }
     inPlace_ = true;

@@ -165,7 +165,9 @@ std::u16string DecodeText(std::string_view bytes, TextEncoding& encoding) {
 
 TextFileBytes ReadTextFile(std::u16string_view path) {
     TextFileBytes file;
-    file.bytes = ReadWholeFile(path);
+    FileVersion version;
+    file.bytes = ReadWholeFile(path, &version);
+    file.version = version;
     std::tie(file.encoding, file.textStart) = MarkOf(file.bytes);
     std::string_view text = std::string_view(file.bytes).substr(file.textStart);
     bool whole = file.encoding == TextEncoding::kUtf8   ? IsValidUtf8(text)
@@ -217,10 +219,11 @@ void TextList::Load(TextFileBytes file) {
     std::string().swap(file.bytes);
     text_ = std::move(text);
     encoding_ = file.encoding;
+    version_ = file.version;
 }
 
 void TextList::SaveToFile(std::u16string_view path, std::optional<FileTime> lastWrite) const {
-    RewriteWholeFile(path, EncodeText(text_, encoding_), lastWrite);
+    RewriteWholeFile(path, EncodeText(text_, encoding_), lastWrite, version_);
 }
 
 void TextList::SetText(std::u16string text) { text_ = IsJoined(text) ? std::move(text) : JoinLines(text); }

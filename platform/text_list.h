@@ -6,17 +6,20 @@
 #include <utility>
 
 #include "platform/file_ops.h"
+#include "platform/whole_file.h"
 
 namespace platform {
 
 enum class TextEncoding { kAnsi, kUtf8, kUtf16Le, kUtf16Be };
 
 // A text file's bytes as a text list reads them: the encoding its mark
-// names, where the text begins after the mark, and already known to decode.
+// names, where the text begins after the mark, and already known to decode;
+// the version of the file they were read from, when they were.
 struct TextFileBytes {
     std::string bytes;
     TextEncoding encoding = TextEncoding::kAnsi;
     std::size_t textStart = 0;
+    std::optional<FileVersion> version;
 };
 
 // Raises as LoadFromFile does: when the file cannot be read or its bytes do
@@ -42,7 +45,11 @@ public:
     void Load(TextFileBytes file);
 
     // Writes the text in the remembered encoding, with its mark (see
-    // RewriteWholeFile for how the file is kept whole and lastWrite).
+    // RewriteWholeFile for how the file is kept whole and lastWrite). A text
+    // loaded from a file, edited or not, goes only over that file as it was
+    // read: a file changed, replaced or gone since, another path, or a second
+    // save, is refused as a file another writer holds. A text never loaded
+    // goes over whatever the path names.
     void SaveToFile(std::u16string_view path, std::optional<FileTime> lastWrite = std::nullopt) const;
 
     const std::u16string& Text() const { return text_; }
@@ -51,7 +58,8 @@ public:
     std::u16string TakeText() { return std::exchange(text_, std::u16string()); }
 
     // A text whose lines all end in CR LF already (one taken and edited
-    // within its lines) is kept as it is, without a copy.
+    // within its lines) is kept as it is, without a copy. The file it was
+    // loaded from stays the one it is saved over.
     void SetText(std::u16string text);
 
     TextEncoding Encoding() const { return encoding_; }
@@ -59,6 +67,7 @@ public:
 private:
     std::u16string text_;
     TextEncoding encoding_ = TextEncoding::kAnsi;
+    std::optional<FileVersion> version_;
 };
 
 // The bytes of a file and back, mark included. Decoding raises as LoadFromFile

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 #include "platform/atomic_file-posix.h"
@@ -18,7 +19,28 @@
 
 namespace platform {
 
-std::string ReadWholeFile(std::u16string_view path) {
+namespace {
+
+FileVersion VersionOf(const struct stat& st) {
+    // Wrapping where a time lies past what nanoseconds in 64 bits hold: only equality counts.
+    const std::uint64_t nanoseconds =
+        static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+    return {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+             static_cast<std::uint64_t>(st.st_size), nanoseconds}};
+}
+
+// Whether the file open and locked as fd is still the one hostPath names,
+// as expected: a writer may have put another in its place, or written to it,
+// between the read and the lock.
+bool IsVersion(int fd, const std::string& hostPath, const FileVersion& expected) {
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 && ::stat(hostPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino && VersionOf(held) == expected;
+}
+
+}  // namespace
+
+std::string ReadWholeFile(std::u16string_view path, FileVersion* version) {
     unsigned whyNot;
     std::optional<std::string> host = HostPathForLookup(path, &whyNot);
     if (!host) throw FileOpenError(path, whyNot);
@@ -30,12 +52,15 @@ std::string ReadWholeFile(std::u16string_view path) {
     struct stat st;
     if (::fstat(file.get(), &st) != 0) throw FileOpenError(path, WindowsCodeFromErrno(errno, *host));
     if (!S_ISREG(st.st_mode)) throw FileOpenError(path, kErrorAccessDenied);
+    // Taken before the bytes, so that a write while they are read tells.
+    if (version) *version = VersionOf(st);
     std::string bytes;
     if (!ReadAll(file.get(), bytes, static_cast<std::size_t>(st.st_size))) throw Error(u"Stream read error");
     return bytes;
 }
 
-void RewriteWholeFile(std::u16string_view path, std::string_view bytes, std::optional<FileTime> lastWrite) {
+void RewriteWholeFile(std::u16string_view path, std::string_view bytes, std::optional<FileTime> lastWrite,
+                      std::optional<FileVersion> expected) {
     unsigned whyNot;
     std::optional<std::string> host = HostPathForLookup(path, &whyNot);
     if (!host) throw FileCreateError(path, whyNot);
@@ -66,6 +91,13 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes, std::opt
             throw FileCreateError(path, kErrorAccessDenied);
         }
         if (::flock(original.get(), LOCK_EX | LOCK_NB) != 0) throw FileCreateError(path, kErrorSharingViolation);
+        // Only once it is held: no other writer of ours can change it from then on.
+        if (expected && !IsVersion(original.get(), target, *expected)) {
+            throw FileCreateError(path, kErrorSharingViolation);
+        }
+    } else if (expected) {
+        // The file read is gone: another writer took it.
+        throw FileCreateError(path, kErrorSharingViolation);
     }
 
     AtomicFile temp(HostFolderOf(target), kTemporaryStem);

@@ -41,18 +41,31 @@ std::wstring FullPath(const std::wstring& name) {
         [&](wchar_t* buffer, DWORD room) { return ::GetFullPathNameW(name.c_str(), room, buffer, nullptr); });
 }
 
+FileVersion VersionOf(const BY_HANDLE_FILE_INFORMATION& info) {
+    auto joined = [](DWORD high, DWORD low) { return std::uint64_t(high) << 32 | low; };
+    return {{info.dwVolumeSerialNumber, joined(info.nFileIndexHigh, info.nFileIndexLow),
+             joined(info.nFileSizeHigh, info.nFileSizeLow),
+             joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)}};
+}
+
 constexpr DWORD kRefusedAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
 
 }  // namespace
 
-std::string ReadWholeFile(std::u16string_view path) {
+std::string ReadWholeFile(std::u16string_view path, FileVersion* version) {
     // Readers share the file with each other, not with a writer.
     Handle file(::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) throw FileOpenError(path, ::GetLastError());
     LARGE_INTEGER size;
     if (!IsDiskFile(file.get()) || !::GetFileSizeEx(file.get(), &size)) throw FileOpenError(path, kErrorAccessDenied);
+    // Taken before the bytes, so that a write while they are read tells.
+    if (version) {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!::GetFileInformationByHandle(file.get(), &info)) throw FileOpenError(path, ::GetLastError());
+        *version = VersionOf(info);
+    }
     // One byte more than the size, so that the read that finds the end needs
     // no room of its own.
     std::string bytes(static_cast<std::size_t>(size.QuadPart) + 1, '\0');
@@ -69,7 +82,8 @@ std::string ReadWholeFile(std::u16string_view path) {
     return bytes;
 }
 
-void RewriteWholeFile(std::u16string_view path, std::string_view bytes, std::optional<FileTime> lastWrite) {
+void RewriteWholeFile(std::u16string_view path, std::string_view bytes, std::optional<FileTime> lastWrite,
+                      std::optional<FileVersion> expected) {
     const std::wstring name = Wide(path);
     // Opening the file itself for writing is what Windows checks. Held open
     // until the commit without sharing writes, it keeps other writers out
@@ -79,6 +93,8 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes, std::opt
     const DWORD openError = ::GetLastError();
     const bool existed = original.valid();
     if (!existed && openError != ERROR_FILE_NOT_FOUND) throw FileCreateError(path, openError);
+    // The file read is gone: another writer took it.
+    if (!existed && expected) throw FileCreateError(path, kErrorSharingViolation);
 
     // As Windows makes a file.
     DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
@@ -91,6 +107,9 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes, std::opt
             (info.dwFileAttributes & kRefusedAttributes) != 0) {
             throw FileCreateError(path, kErrorAccessDenied);
         }
+        // Held without sharing writes or deletes, the file can be neither
+        // changed nor put out of its name's place while it is open.
+        if (expected && VersionOf(info) != *expected) throw FileCreateError(path, kErrorSharingViolation);
         attributes = info.dwFileAttributes;
         // The content is replaced where it lives: a link's target, in its own
         // folder, so the link stays a link.
@@ -111,7 +130,9 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes, std::opt
         ::SetFileTime(temp.handle(), nullptr, nullptr, &time);
     }
     if (!temp.Flush()) throw FileWriteError();
-    // ReplaceFileW opens the file itself; ours must not stand in its way.
+    // No rename replaces a file that is open, ours included. Another writer
+    // coming in now holds it and makes the rename fail, or opens the new
+    // file and finds it is not the one it read.
     original.Close();
     if (!temp.Commit(target, existed, attributes)) throw FileCreateError(path, ::GetLastError());
 }

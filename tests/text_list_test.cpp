@@ -77,6 +77,59 @@ TEST_F(TextListTest, AGivenTimeComesWithTheContent) {
     EXPECT_TRUE(Leftovers(DriveC()).empty());
 }
 
+// Another writer's change between the load and the save is never
+// overwritten: the save is refused as for a held file. Each change differs
+// from what was read in one thing only: which file it is, its time, its size.
+TEST_F(TextListTest, AFileChangedSinceTheLoadIsLeftToTheOtherWriter) {
+    const std::u16string path = C(u"f.xml");
+    const std::string inUse = "Cannot create file \"" + Utf8(path) +
+                              "\". The process cannot access the file because it is being used by another process";
+    const HostTime read = Utc(2018, 3, 5, 10, 15, 36), later = Utc(2018, 3, 5, 10, 15, 38);
+    struct Case {
+        const char* name;
+        bool replaced;
+        std::string bytes;
+        HostTime written;
+    } cases[] = {
+        {"another file renamed into its place", true, "viejo\r\n", read},
+        {"rewritten in place", false, "otro!\r\n", later},
+        {"rewritten in place, its time put back", false, "otro texto\r\n", read},
+    };
+    for (const Case& c : cases) {
+        WriteFile(Host(path), "viejo\r\n");
+        ASSERT_TRUE(SetTimes(Host(path), read, read));
+        TextList list;
+        list.LoadFromFile(path);
+        list.SetText(u"nuevo");
+
+        const fs::path changed = c.replaced ? Host(C(u"otro.xml")) : Host(path);
+        WriteFile(changed, c.bytes);
+        ASSERT_TRUE(SetTimes(changed, read, c.written));
+        if (c.replaced) fs::rename(changed, Host(path));
+
+        EXPECT_EQ(ErrorOf([&] { list.SaveToFile(path); }), inUse) << c.name;
+        EXPECT_EQ(ReadFile(Host(path)), c.bytes) << c.name;
+        EXPECT_EQ(WriteTimeOf(Host(path)), c.written) << c.name;
+        EXPECT_TRUE(Leftovers(DriveC()).empty()) << c.name;
+    }
+
+    // Gone since: it is not made again.
+    TextList list;
+    list.LoadFromFile(path);
+    fs::remove(Host(path));
+    EXPECT_EQ(ErrorOf([&] { list.SaveToFile(path); }), inUse);
+    EXPECT_FALSE(Exists(Host(path)));
+
+    // Unchanged, it is rewritten, once.
+    WriteFile(Host(path), "viejo\r\n");
+    list.LoadFromFile(path);
+    list.SetText(u"nuevo");
+    list.SaveToFile(path);
+    EXPECT_EQ(ReadFile(Host(path)), "nuevo\r\n");
+    EXPECT_EQ(ErrorOf([&] { list.SaveToFile(path); }), inUse);
+    EXPECT_EQ(ReadFile(Host(path)), "nuevo\r\n");
+}
+
 TEST_F(TextListTest, EveryLineEndsInCrLf) {
     struct Case {
         std::string bytes, saved;
