@@ -38,11 +38,11 @@ bool SetAttributes(HANDLE file, DWORD attributes) {
     return ::SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof info);
 }
 
-// Open somewhere without sharing its removal.
-bool HeldByAnother(const std::wstring& path) {
+// Whether the rights on path refuse its removal, which a rename over it is.
+bool MayNotRemove(const std::wstring& path) {
     Handle probe(::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    return !probe.valid() && ::GetLastError() == ERROR_SHARING_VIOLATION;
+    return !probe.valid() && ::GetLastError() == ERROR_ACCESS_DENIED;
 }
 
 }  // namespace
@@ -86,9 +86,9 @@ bool AtomicFile::Commit(const std::wstring& target, bool replace, DWORD attribut
                        MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0))) {
         // No rename replaces a file that is open: another process holding it
         // (a second batch about to rewrite it, say) is told as such, not as
-        // a refusal of rights.
+        // a refusal of rights, also when it has let go again since.
         const DWORD error = ::GetLastError();
-        ::SetLastError(replace && error == ERROR_ACCESS_DENIED && HeldByAnother(target) ? ERROR_SHARING_VIOLATION
+        ::SetLastError(replace && error == ERROR_ACCESS_DENIED && !MayNotRemove(target) ? ERROR_SHARING_VIOLATION
                                                                                         : error);
         return false;
     }
