@@ -1,0 +1,156 @@
+#include <windows.h>
+
+#include "platform/error.h"
+#include "support/registry_store.h"
+#include "tests/faults_test.h"
+
+namespace fs = std::filesystem;
+
+// Under Wine a batch of a thousand invoices takes seconds, not tenths.
+const int kKillsToTry = 8;
+
+struct Companion::Process {
+    HANDLE handle = nullptr;
+    bool killed = false;
+};
+
+namespace {
+
+// A cross build run under Wine names the program by its Linux path, which
+// Wine shows as drive Z:.
+std::wstring ProgramPath() {
+    std::u8string path(reinterpret_cast<const char8_t*>(CORRIGE_CFDI));
+    if (path.starts_with(u8'/')) path = u8"Z:" + path;
+    return fs::path(path).make_preferred().wstring();
+}
+
+// One argument as the program's command-line splitting reads it back.
+std::wstring Quoted(std::wstring_view arg) {
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    return quoted + L"\"";
+}
+
+HANDLE Inheritable(const wchar_t* path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return ::CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+void DeleteTree(const wchar_t* path) {
+    for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+        HKEY key;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS | view, &key) == ERROR_SUCCESS) {
+            ::RegDeleteTreeW(key, nullptr);
+            ::RegCloseKey(key);
+            ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path, view, 0);
+        }
+    }
+}
+
+}  // namespace
+
+Companion::Companion(const std::vector<std::u16string>& args, const fs::path& out, const fs::path& err)
+    : process_(std::make_unique<Process>()) {
+    const std::wstring program = ProgramPath();
+    std::wstring commandLine = Quoted(program);
+    for (const std::u16string& arg : args) commandLine += L" " + Quoted(std::wstring(arg.begin(), arg.end()));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = Inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    startup.hStdOutput = Inheritable(out.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdError = Inheritable(err.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+    PROCESS_INFORMATION process{};
+    if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                         &process)) {
+        ::CloseHandle(process.hThread);
+        process_->handle = process.hProcess;
+    } else {
+        ADD_FAILURE() << "CreateProcessW failed with " << ::GetLastError();
+    }
+    for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+        if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+    }
+}
+
+Companion::~Companion() {
+    if (!process_->handle) return;
+    Kill();
+    Wait();
+    ::CloseHandle(process_->handle);
+}
+
+int Companion::Wait() {
+    if (!process_->handle) return -1;
+    ::WaitForSingleObject(process_->handle, INFINITE);
+    DWORD status = 0;
+    if (process_->killed || !::GetExitCodeProcess(process_->handle, &status)) return -1;
+    return static_cast<int>(status);
+}
+
+void Companion::Kill() {
+    // Fails, and kills nothing, once the program has ended by itself.
+    if (process_->handle && ::TerminateProcess(process_->handle, 1)) process_->killed = true;
+}
+
+std::vector<std::u16string> CompanionWorld() { return {}; }
+
+ReadTakenAway TakeReadAway(const fs::path& path) {
+    HANDLE held = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(held, INVALID_HANDLE_VALUE) << ::GetLastError();
+    return {std::shared_ptr<void>(held, [](HANDLE handle) { ::CloseHandle(handle); }),
+            platform::kErrorSharingViolation};
+}
+
+bool AsOrdinaryUser(const std::function<void()>& call) {
+    call();
+    return true;
+}
+
+void ForgetSettings() { DeleteTree(L"Software\\Velmor"); }
+
+// The test drive S: is a memory file system where the run has one.
+std::u16string FaultsTest::FastFolder() { return OtherVolume().value_or(C()); }
+
+namespace {
+
+using FaultsWin32Test = FaultsTest;
+
+// The registry editor, or another program, may take the setting or its key
+// away while a batch runs: the next line writes the default back and goes there.
+TEST_F(FaultsWin32Test, ALogFolderSettingRemovedUnderABatchGivesWayToTheDefault) {
+    auto defaultWritten = [] {
+        EXPECT_EQ(support::LeeRegStr(u"tulvo", u"DirBitacora"), kDefaultLogFolder + u"\\");
+    };
+    for (const SettingChange& c : {
+             SettingChange{"deleted",
+                           [] {
+                               for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+                                   HKEY key;
+                                   ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Velmor\\tulvo", 0,
+                                                             KEY_SET_VALUE | view, &key),
+                                             ERROR_SUCCESS);
+                                   EXPECT_EQ(::RegDeleteValueW(key, L"DirBitacora"), ERROR_SUCCESS);
+                                   ::RegCloseKey(key);
+                               }
+                           },
+                           kDefaultLogFolder, u"", defaultWritten},
+             SettingChange{"its key deleted", [] { DeleteTree(L"Software\\Velmor\\tulvo"); }, kDefaultLogFolder, u"",
+                           defaultWritten},
+         }) {
+        ExpectABatchAcrossASettingChange(c);
+    }
+}
+
+}  // namespace

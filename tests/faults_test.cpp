@@ -1,0 +1,445 @@
+// What the program does when the world changes under it.
+#include "tests/faults_test.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <thread>
+
+#include "app/activity_log.h"
+#include "app/correccion_tfd.h"
+#include "platform/error.h"
+#include "platform/number_text.h"
+#include "platform/registry.h"
+#include "platform/unicode.h"
+#include "support/registry_store.h"
+#include "tests/stamp_texts.h"
+
+namespace fs = std::filesystem;
+
+const std::u16string FaultsTest::kDefaultLogFolder = u"C:\\inetpub\\wwwroot\\rudodoro\\bitacora";
+
+namespace {
+
+const std::string kRepairLine = "xsi:schemalocation Aplicado a ";
+const std::string kSummaryLine = "Se verificaron o corrigieron ";
+
+// Each invoice carries its own name, so one that took another's text shows.
+std::string OldText(const std::string& name) { return Invoice(kOpening + kUuid) + "<!-- " + name + " -->\r\n"; }
+std::string RepairedText(const std::string& name) {
+    return Invoice(kOpening + " " + kAttribute + " " + kUuid) + "<!-- " + name + " -->\r\n";
+}
+
+// The lines of a text, each without its line break; an unfinished last line
+// is kept as it is.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string line = text.substr(start, end - start);
+        if (line.ends_with('\r')) line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// A batch of the window's correction command, run in this process.
+struct BatchRun {
+    std::vector<std::string> shown;  // every line as it was shown
+    std::u16string error;            // what ended it; empty when it ran to its end
+    std::u16string checking;         // the invoice that error met
+};
+
+// onLine hears of each line and how many have been shown, before it goes to the file.
+BatchRun RunBatch(const std::u16string& folder,
+                  const std::function<void(const std::string& line, std::size_t shown)>& onLine) {
+    BatchRun run;
+    app::ActivityLog log;
+    log.SetObserver([&](const std::u16string& line, bool) {
+        run.shown.push_back(Utf8(line));
+        onLine(run.shown.back(), run.shown.size());
+    });
+    app::CorreccionTfd correccion(log);
+    try {
+        app::CorrigeCarpeta(correccion, log, folder, false, &run.checking);
+    } catch (const platform::Error& error) {
+        run.error = error.message();
+    }
+    return run;
+}
+
+bool Shows(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+}  // namespace
+
+std::vector<std::u16string> FaultsTest::MakeInvoices(const std::u16string& folder, int n) {
+    std::vector<std::u16string> invoices;
+    for (int i = 0; i < n; ++i) {
+        std::u16string number = platform::DecimalText(i);
+        std::u16string path = folder + u"\\a" + std::u16string(4 - number.size(), u'0') + number + u".xml";
+        WriteFile(Host(path), OldText(Host(path).stem().string()));
+        EXPECT_TRUE(SetTimes(Host(path), Written(), Written()));
+        invoices.push_back(path);
+    }
+    return invoices;
+}
+
+FaultsTest::State FaultsTest::StateOf(const std::u16string& invoice) {
+    const fs::path path = Host(invoice);
+    const std::string text = ReadFile(path);
+    if (WriteTimeOf(path) != Written()) return State::kHarmed;
+    if (text == OldText(path.stem().string())) return State::kOld;
+    if (text == RepairedText(path.stem().string())) return State::kRepaired;
+    return State::kHarmed;
+}
+
+std::vector<std::string> FaultsTest::Temporaries(const std::u16string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Host(folder))) {
+        if (entry.path().filename().string().starts_with(".dz-")) names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+std::vector<std::string> FaultsTest::LogLines(const std::u16string& folder) {
+    std::vector<fs::path> days;
+    std::error_code missing;
+    for (const auto& entry : fs::directory_iterator(Host(folder), missing)) {
+        if (entry.path().filename().string().starts_with("ZeriDiradu")) days.push_back(entry.path());
+    }
+    std::sort(days.begin(), days.end());
+    std::vector<std::string> lines;
+    for (const fs::path& day : days) {
+        for (std::string& line : Lines(ReadFile(day))) lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// The listing is taken whole before the first check, so a file can change
+// between the two; the batch ends there as it would at any unreadable
+// invoice, and no invoice is harmed or claimed.
+TEST_F(FaultsTest, AFileChangedBetweenTheListingAndItsCheckEndsTheBatchAndHarmsNoInvoice) {
+    struct Case {
+        const char* what;
+        // Makes the change; the message of the error the batch then ends with.
+        std::function<std::u16string(const std::u16string& invoice, std::shared_ptr<void>& holder)> change;
+        bool stillAnInvoice;
+    };
+    const std::u16string noTime = u"Invalid argument to date encode";
+    const Case cases[] = {
+        {"removed",
+         [&](const std::u16string& invoice, std::shared_ptr<void>&) {
+             fs::remove(Host(invoice));
+             return noTime;
+         },
+         false},
+        {"replaced by a folder",
+         [&](const std::u16string& invoice, std::shared_ptr<void>&) {
+             fs::remove(Host(invoice));
+             fs::create_directory(Host(invoice));
+             return noTime;
+         },
+         false},
+        {"made unreadable",
+         [&](const std::u16string& invoice, std::shared_ptr<void>& holder) {
+             ReadTakenAway taken = TakeReadAway(Host(invoice));
+             holder = taken.holder;
+             return platform::FileOpenError(invoice, taken.code).message();
+         },
+         true},
+    };
+    int folder = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Host(kDefaultLogFolder));
+        const std::u16string mes = C(u"mes" + platform::DecimalText(folder++));
+        const std::vector<std::u16string> invoices = MakeInvoices(mes, 4);
+        std::u16string victim, expectedError;
+        std::shared_ptr<void> holder;
+        BatchRun run;
+        // The first line is the first invoice's repair: every other invoice is
+        // still to be checked.
+        bool ran = AsOrdinaryUser([&] {
+            run = RunBatch(mes, [&](const std::string& line, std::size_t shown) {
+                if (shown != 1) return;
+                for (const std::u16string& invoice : invoices) {
+                    if (line != kRepairLine + Utf8(invoice)) {
+                        victim = invoice;
+                        break;
+                    }
+                }
+                expectedError = c.change(victim, holder);
+            });
+        });
+        if (!ran) SKIP_WHERE_IT_CANNOT_RUN("no thread that permission bits bind");
+        holder.reset();
+        EXPECT_EQ(Utf8(run.error), Utf8(u"Error ProcesaArchs: " + expectedError));
+        EXPECT_EQ(run.checking, victim);
+        int repaired = 0;
+        for (const std::u16string& invoice : invoices) {
+            if (invoice == victim && !c.stillAnInvoice) continue;
+            const bool claimed = Shows(run.shown, kRepairLine + Utf8(invoice));
+            EXPECT_EQ(StateOf(invoice), claimed ? State::kRepaired : State::kOld) << Utf8(invoice);
+            repaired += claimed;
+        }
+        EXPECT_GE(repaired, 1);
+        EXPECT_TRUE(std::none_of(run.shown.begin(), run.shown.end(),
+                                 [](const std::string& line) { return line.starts_with(kSummaryLine); }));
+        EXPECT_EQ(LogLines(kDefaultLogFolder), run.shown);
+        EXPECT_EQ(Temporaries(mes), std::vector<std::string>{});
+    }
+}
+
+void FaultsTest::ExpectABatchAcrossASettingChange(const SettingChange& c) {
+    SCOPED_TRACE(c.what);
+    const std::u16string before = C(u"antes"), mes = C(u"mes");
+    for (const std::u16string& folder : {before, c.folderAfter, mes, kDefaultLogFolder}) {
+        if (!folder.empty()) fs::remove_all(Host(folder));
+    }
+    ForgetSettings();
+    support::IniciaModosReg();
+    support::EscribeRegStr(u"tulvo", u"DirBitacora", before);
+    const std::vector<std::u16string> invoices = MakeInvoices(mes, 4);
+
+    BatchRun run = RunBatch(mes, [&](const std::string&, std::size_t shown) {
+        if (shown == 2) c.change();
+    });
+    ASSERT_GE(run.shown.size(), 2u);
+    EXPECT_EQ(LogLines(before), std::vector<std::string>{run.shown[0]});
+    if (c.error.empty()) {
+        EXPECT_EQ(Utf8(run.error), "");
+        ASSERT_EQ(run.shown.size(), 5u);
+        EXPECT_EQ(run.shown.back(), Utf8(u"Se verificaron o corrigieron 4 de 4 archivos de la carpeta " + mes));
+        EXPECT_EQ(LogLines(c.folderAfter), std::vector<std::string>(run.shown.begin() + 1, run.shown.end()));
+    } else {
+        EXPECT_EQ(Utf8(run.error), Utf8(u"Error ProcesaArchs: " + c.error));
+        EXPECT_EQ(run.shown.size(), 2u);
+    }
+    for (const std::u16string& invoice : invoices) {
+        EXPECT_EQ(StateOf(invoice), Shows(run.shown, kRepairLine + Utf8(invoice)) ? State::kRepaired : State::kOld)
+            << Utf8(invoice);
+    }
+    c.after();
+}
+
+// Another copy of the program, or a person with the registry editor, may
+// change the setting at any time; every line reads it anew.
+TEST_F(FaultsTest, ALogFolderSettingChangedUnderABatchIsReadAtTheNextLine) {
+    auto setting = [](const platform::RegValue& value) {
+        return [value] {
+            for (std::uint32_t view : {platform::kKeyWow64_32Key, platform::kKeyWow64_64Key}) {
+                auto key = platform::OpenLocalMachineKey(u"Software\\Velmor\\tulvo", platform::kKeyWrite | view, false);
+                ASSERT_TRUE(key);
+                ASSERT_TRUE(key->SetValue(u"DirBitacora", value));
+            }
+        };
+    };
+    const std::u16string after = C(u"despues");
+    for (const SettingChange& c : {
+             SettingChange{"changed", setting(platform::RegString(after)), after, u""},
+             SettingChange{"emptied", setting(platform::RegString(u"")), kDefaultLogFolder, u"",
+                           [] { EXPECT_EQ(support::LeeRegStr(u"tulvo", u"DirBitacora"), kDefaultLogFolder + u"\\"); }},
+             SettingChange{"given another type", setting({platform::kRegDword, {1, 0, 0, 0}}), u"",
+                           u"Invalid data type for 'DirBitacora'"},
+         }) {
+        ExpectABatchAcrossASettingChange(c);
+    }
+}
+
+// A log file that can be neither appended to nor made is an error that ends
+// the batch; the invoice whose line it was is repaired by then.
+TEST_F(FaultsTest, ALogFolderTurnedIntoAFileEndsTheBatchAndHarmsNoInvoice) {
+    support::IniciaModosReg();
+    const std::u16string logs = C(u"bitacora"), mes = C(u"mes");
+    support::EscribeRegStr(u"tulvo", u"DirBitacora", logs);
+    const std::vector<std::u16string> invoices = MakeInvoices(mes, 4);
+    const std::string otherProgram = "de otro programa\r\n";
+
+    BatchRun run = RunBatch(mes, [&](const std::string&, std::size_t shown) {
+        if (shown != 2) return;
+        fs::remove_all(Host(logs));
+        WriteFile(Host(logs), otherProgram);
+    });
+    ASSERT_EQ(run.shown.size(), 2u);
+    EXPECT_EQ(Utf8(run.error), Utf8(u"Error ProcesaArchs: " + platform::IoErrorText(platform::kErrorPathNotFound)));
+    EXPECT_EQ(kRepairLine + Utf8(run.checking), run.shown[1]);
+    for (const std::u16string& invoice : invoices) {
+        EXPECT_EQ(StateOf(invoice), Shows(run.shown, kRepairLine + Utf8(invoice)) ? State::kRepaired : State::kOld)
+            << Utf8(invoice);
+    }
+    EXPECT_EQ(ReadFile(Host(logs)), otherProgram);
+    EXPECT_FALSE(Exists(Host(u"C:\\fatalerr.txt")));
+    EXPECT_EQ(Temporaries(mes), std::vector<std::string>{});
+}
+
+std::vector<FaultsTest::Finished> FaultsTest::RunTogether(const std::vector<std::u16string>& folders) {
+    std::vector<std::unique_ptr<Companion>> running;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        std::vector<std::u16string> args = CompanionWorld();
+        args.push_back(folders[i]);
+        const std::string name = std::to_string(i);
+        running.push_back(std::make_unique<Companion>(args, Root() / ("out" + name), Root() / ("err" + name)));
+    }
+    std::vector<Finished> finished;
+    for (std::size_t i = 0; i < running.size(); ++i) {
+        const std::string name = std::to_string(i);
+        const int status = running[i]->Wait();
+        finished.push_back({status, ReadFile(Root() / ("out" + name)), ReadFile(Root() / ("err" + name))});
+    }
+    return finished;
+}
+
+// Two folders, one day's file: each companion waits while the other holds it
+// for a line. The lock is held for microseconds, so a fault shows in some
+// runs only: a few rounds.
+TEST_F(FaultsTest, TwoCompanionsSharingOneLogLoseNoLine) {
+    constexpr int kRounds = 5, kEach = 500;
+    // Where nothing waits for the disk, the two log their lines closest together.
+    const std::u16string where = FastFolder();
+    const std::vector<std::u16string> folders{where + u"\\uno", where + u"\\dos"};
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove_all(Host(kDefaultLogFolder));
+        std::vector<std::u16string> invoices;
+        for (const std::u16string& folder : folders) {
+            for (std::u16string& invoice : MakeInvoices(folder, kEach)) invoices.push_back(std::move(invoice));
+        }
+        std::vector<std::string> printed;
+        for (const Finished& run : RunTogether(folders)) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+            for (std::string& line : Lines(run.out)) printed.push_back(std::move(line));
+        }
+        ASSERT_EQ(printed.size(), 2u * (kEach + 1));
+        ASSERT_EQ(Sorted(LogLines(kDefaultLogFolder)), Sorted(printed));
+        for (const std::u16string& invoice : invoices) {
+            ASSERT_EQ(StateOf(invoice), State::kRepaired) << Utf8(invoice);
+            ASSERT_EQ(std::count(printed.begin(), printed.end(), kRepairLine + Utf8(invoice)), 1) << Utf8(invoice);
+        }
+        ASSERT_FALSE(Exists(Host(u"C:\\fatalerr.txt")));
+    }
+}
+
+// Two companions on one folder: an invoice the other is rewriting is refused
+// as any held invoice is, and ends that batch; a later batch finishes the
+// folder. Each invoice is repaired once, by one of them, and keeps its time.
+TEST_F(FaultsTest, TwoCompanionsOnOneFolderHarmNoInvoice) {
+    constexpr int kInvoices = 1000;
+    const std::u16string mes = FastFolder() + u"\\mes";
+    const std::vector<std::u16string> invoices = MakeInvoices(mes, kInvoices);
+    std::vector<std::string> printed;
+    for (const Finished& run : RunTogether({mes, mes})) {
+        const std::vector<std::string> err = Lines(run.err);
+        if (run.status == 1) {
+            // The invoice named is one the other companion held, met as it
+            // read or as it rewrote.
+            ASSERT_EQ(err.size(), 2u) << run.err;
+            ASSERT_TRUE(err[1].starts_with("  en ")) << run.err;
+            const std::u16string held = *platform::DecodeUtf8(err[1].substr(5));
+            const std::u16string prefix = u"Error ProcesaArchs: ";
+            EXPECT_TRUE(Utf8(prefix + platform::FileOpenError(held, platform::kErrorSharingViolation).message()) ==
+                            err[0] ||
+                        Utf8(prefix + platform::FileCreateError(held, platform::kErrorSharingViolation).message()) ==
+                            err[0])
+                << run.err;
+        } else {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+        }
+        for (std::string& line : Lines(run.out)) printed.push_back(std::move(line));
+    }
+    for (const std::u16string& invoice : invoices) EXPECT_NE(StateOf(invoice), State::kHarmed) << Utf8(invoice);
+
+    const Finished later = RunTogether({mes}).front();
+    EXPECT_EQ(later.status, 0) << later.err;
+    for (std::string& line : Lines(later.out)) printed.push_back(std::move(line));
+    EXPECT_EQ(Sorted(LogLines(kDefaultLogFolder)), Sorted(printed));
+    for (const std::u16string& invoice : invoices) {
+        EXPECT_EQ(StateOf(invoice), State::kRepaired) << Utf8(invoice);
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), kRepairLine + Utf8(invoice)), 1) << Utf8(invoice);
+    }
+    EXPECT_EQ(Temporaries(mes), std::vector<std::string>{});
+}
+
+namespace {
+
+// From --gtest_random_seed when given, so that a failing run can be repeated.
+unsigned KillSeed() {
+    const int given = GTEST_FLAG_GET(random_seed);
+    return given > 0 ? static_cast<unsigned>(given) : std::random_device()() % 99999 + 1;
+}
+
+}  // namespace
+
+// Killed anywhere, a run leaves each invoice whole, old or new, with its time;
+// every line it logged is whole; a later batch finishes the folder and leaves
+// no temporary file behind.
+TEST_F(FaultsTest, AKilledRepairLeavesEveryInvoiceOldOrNewWithItsTime) {
+    using namespace std::chrono;
+    constexpr int kInvoices = 1000;
+    const unsigned seed = KillSeed();
+    std::cout << "[   SEED   ] " << seed << " (again with --gtest_random_seed=" << seed << ")" << std::endl;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const std::u16string mes = FastFolder() + u"\\mes";
+    const std::vector<std::u16string> invoices = MakeInvoices(mes, kInvoices);
+    std::vector<std::u16string> args = CompanionWorld();
+    args.push_back(mes);
+
+    // A whole run says how long a run takes, start included: the kills land in that span.
+    const auto start = steady_clock::now();
+    {
+        Companion whole(args, Root() / "out", Root() / "err");
+        ASSERT_EQ(whole.Wait(), 0) << ReadFile(Root() / "err");
+    }
+    const long long span = duration_cast<microseconds>(steady_clock::now() - start).count();
+    std::uniform_int_distribution<long long> delay(0, span);
+    int midway = 0;    // kills that left some invoices repaired and some not
+    int leftOver = 0;  // kills that left a temporary file
+    for (int kill = 0; kill < kKillsToTry; ++kill) {
+        MakeInvoices(mes, kInvoices);  // the old texts again; what a kill left beside them stays
+        Companion companion(args, Root() / "out", Root() / "err");
+        std::this_thread::sleep_for(microseconds(delay(random)));
+        companion.Kill();
+        companion.Wait();
+        int repaired = 0;
+        for (const std::u16string& invoice : invoices) {
+            const State state = StateOf(invoice);
+            ASSERT_NE(state, State::kHarmed) << "kill " << kill << ": " << Utf8(invoice)
+                                             << (Exists(Host(invoice)) ? "" : ", gone") << "; beside it: "
+                                             << ::testing::PrintToString(Temporaries(mes));
+            repaired += state == State::kRepaired;
+        }
+        midway += repaired > 0 && repaired < kInvoices;
+        leftOver += !Temporaries(mes).empty();
+    }
+    std::cout << "[  KILLS   ] " << midway << " of " << kKillsToTry << " in the middle of a " << span / 1000
+              << " ms batch, " << leftOver << " left a temporary file" << std::endl;
+    EXPECT_GT(midway, 0);
+
+    std::vector<std::string> known;
+    for (const std::u16string& invoice : invoices) known.push_back(kRepairLine + Utf8(invoice));
+    known.push_back(Utf8(u"Se verificaron o corrigieron 1000 de 1000 archivos de la carpeta " + mes));
+    std::sort(known.begin(), known.end());
+    for (const std::string& line : LogLines(kDefaultLogFolder)) {
+        ASSERT_TRUE(std::binary_search(known.begin(), known.end(), line)) << "a torn line: " << line;
+    }
+
+    Companion later(args, Root() / "out", Root() / "err");
+    EXPECT_EQ(later.Wait(), 0) << ReadFile(Root() / "err");
+    for (const std::u16string& invoice : invoices) EXPECT_EQ(StateOf(invoice), State::kRepaired) << Utf8(invoice);
+    EXPECT_EQ(Temporaries(mes), std::vector<std::string>{});
+}
