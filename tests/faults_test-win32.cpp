@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "support/registry_store.h"
+#include "tests/companion-win32.h"
 #include "tests/faults_test.h"
 
 namespace fs = std::filesystem;
@@ -15,37 +16,6 @@ struct Companion::Process {
 };
 
 namespace {
-
-// A cross build run under Wine names the program by its Linux path, which
-// Wine shows as drive Z:.
-std::wstring ProgramPath() {
-    std::u8string path(reinterpret_cast<const char8_t*>(CORRIGE_CFDI));
-    if (path.starts_with(u8'/')) path = u8"Z:" + path;
-    return fs::path(path).make_preferred().wstring();
-}
-
-// One argument as the program's command-line splitting reads it back.
-std::wstring Quoted(std::wstring_view arg) {
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, L'\\');
-    return quoted + L"\"";
-}
-
-HANDLE Inheritable(const wchar_t* path, DWORD access, DWORD disposition) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    return ::CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-}
 
 void DeleteTree(const wchar_t* path) {
     for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
@@ -62,24 +32,11 @@ void DeleteTree(const wchar_t* path) {
 
 Companion::Companion(const std::vector<std::u16string>& args, const fs::path& out, const fs::path& err)
     : process_(std::make_unique<Process>()) {
-    const std::wstring program = ProgramPath();
-    std::wstring commandLine = Quoted(program);
-    for (const std::u16string& arg : args) commandLine += L" " + Quoted(std::wstring(arg.begin(), arg.end()));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = Inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
-    startup.hStdOutput = Inheritable(out.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
-    startup.hStdError = Inheritable(err.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
-    PROCESS_INFORMATION process{};
-    if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                         &process)) {
-        ::CloseHandle(process.hThread);
-        process_->handle = process.hProcess;
-    } else {
-        ADD_FAILURE() << "CreateProcessW failed with " << ::GetLastError();
-    }
-    for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+    using companion_win32::Inheritable;
+    HANDLE outFile = Inheritable(out.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE errFile = Inheritable(err.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+    process_->handle = companion_win32::Spawn(args, outFile, errFile);
+    for (HANDLE handle : {outFile, errFile}) {
         if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
     }
 }
