@@ -173,7 +173,9 @@ bool CorreccionTfd::Correccion1803(const std::u16string& afn) {
             correccion.datos.SetText(std::u16string());
         }
     } release{*this};
-    support::FechaHora t = support::LeeFechaArch(afn);
+    // First, so that a file without a time the program can keep ends the
+    // batch whether it needs a repair or not.
+    support::LeeFechaArch(afn);
     platform::TextFileBytes file = platform::ReadTextFile(afn);
     const Patterns<char16_t> wide{sBuscar,   sBuscar1,  kAttributeName, QuotedValue(sInsertar),
                                   SVersion,  SVersionm, QuotedValue(SVersion11)};
@@ -198,7 +200,7 @@ bool CorreccionTfd::Correccion1803(const std::u16string& afn) {
     }
     switch (found.first) {
         case Outcome::kPresent: return true;
-        case Outcome::kRepairable: return Repair(afn, found.second, t);
+        case Outcome::kRepairable: return Repair(afn, found.second);
         case Outcome::kOtherStructure:
             log_.log1(u"No se puede corregir tiene TFD pero diferente estructura " + afn);
             return false;
@@ -208,7 +210,7 @@ bool CorreccionTfd::Correccion1803(const std::u16string& afn) {
     return false;
 }
 
-bool CorreccionTfd::Repair(const std::u16string& afn, std::size_t p, support::FechaHora t) {
+bool CorreccionTfd::Repair(const std::u16string& afn, std::size_t p) {
     if (simulation_) {
         log_.log1(u"xsi:schemalocation Se aplicaria a " + afn);
         return true;
@@ -216,7 +218,7 @@ bool CorreccionTfd::Repair(const std::u16string& afn, std::size_t p, support::Fe
     // The time read first may be of an older text than the one read: read
     // again now, it is the text's, since a change from the read on refuses
     // the save.
-    t = support::LeeFechaArch(afn);
+    const support::FechaHora t = support::LeeFechaArch(afn);
     // In the room the list leaves after the text, and moved back whole.
     bufs.insert(p + sBuscar.size(), u" " + sInsertar + u" ");
     datos.SetText(std::move(bufs));

@@ -4,7 +4,6 @@
 
 #include "app/activity_log.h"
 #include "platform/text_list.h"
-#include "support/file_helpers.h"
 
 namespace app {
 
@@ -40,7 +39,7 @@ public:
 private:
     // Inserts the attribute after the opening at p in bufs, saves, puts t
     // back, then logs the repair.
-    bool Repair(const std::u16string& afn, std::size_t p, support::FechaHora t);
+    bool Repair(const std::u16string& afn, std::size_t p);
 
     ActivityLog& log_;
     bool simulation_ = false;
