@@ -101,15 +101,19 @@ TEST_F(FolderWalkerPosixTest, FilesThatCannotBeReachedAreReportedAndNotDone) {
 
     int countTrue = 0, countFalse = 0;
     Paths checked, reported;
-    ASSERT_TRUE(AsUnprivileged([&] {
-        support::ProcesaArchs(
-            u"C:\\mes", u"*.xml", countTrue,
-            [&](const std::u16string& path) {
-                checked.push_back(path);
-                return true;
-            },
-            countFalse, true, [&](const std::u16string& path) { reported.push_back(path); });
-    })) << "capabilities cannot be dropped here";
+    // Without root's rights, which would read the folders anyway.
+    auto walk = [&](const std::u16string& folder) {
+        return AsUnprivileged([&] {
+            support::ProcesaArchs(
+                folder, u"*.xml", countTrue,
+                [&](const std::u16string& path) {
+                    checked.push_back(path);
+                    return true;
+                },
+                countFalse, true, [&](const std::u16string& path) { reported.push_back(path); });
+        });
+    };
+    ASSERT_TRUE(walk(u"C:\\mes")) << "capabilities cannot be dropped here";
     fs::permissions(DriveC() / "mes", fs::perms::owner_all);
     EXPECT_TRUE(checked.empty());
     EXPECT_EQ(reported, (Paths{u"C:\\mes\\a.xml"}));
@@ -122,15 +126,7 @@ TEST_F(FolderWalkerPosixTest, FilesThatCannotBeReachedAreReportedAndNotDone) {
     fs::permissions(DriveC() / "anio" / "cerrada", fs::perms::none);
     checked.clear();
     reported.clear();
-    ASSERT_TRUE(AsUnprivileged([&] {
-        support::ProcesaArchs(
-            u"C:\\anio", u"*.xml", countTrue,
-            [&](const std::u16string& path) {
-                checked.push_back(path);
-                return true;
-            },
-            countFalse, true, [&](const std::u16string& path) { reported.push_back(path); });
-    }));
+    ASSERT_TRUE(walk(u"C:\\anio"));
     fs::permissions(DriveC() / "anio" / "cerrada", fs::perms::owner_all);
     EXPECT_EQ(checked, (Paths{u"C:\\anio\\d.xml"}));
     EXPECT_EQ(reported, (Paths{u"C:\\anio\\cerrada"}));
