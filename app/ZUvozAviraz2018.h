@@ -1,36 +1,63 @@
 #pragma once
 
-#include <QElapsedTimer>
-#include <QWidget>
-#include <memory>
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "app/activity_log.h"
+#include "app/aplicacion.h"
 #include "app/correccion_tfd.h"
 #include "app/open_dialog.h"
 
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListView;
-class QPushButton;
-
 namespace app {
 
-class ActivityLogModel;
-class Aplicacion;
+enum class Edit { kEdDir, kEdDirpdf };
+enum class Button { kButton1, kButton2, kButton3, kButton4, kButton5 };
 
-// The program's one window: the log list, the two folder paths and the
-// commands over them. Handlers run their batch to its end on this thread; what
-// they raise is caught where the toolkit called them and shown by the
-// application, so no error crosses the toolkit's frames.
-class ZURuziRadira final : public QWidget {
+// What the handlers see of their window. Each front-end is one: it makes the
+// controls of the form and calls the handlers; the handlers hold the logic.
+class WindowControls {
 public:
-    // runDialog answers od1; by default the toolkit's file dialog.
-    explicit ZURuziRadira(Aplicacion& application, OpenDialog::Runner runDialog = {});
-    ~ZURuziRadira() override;
+    virtual ~WindowControls() = default;
+
+    virtual std::u16string Text(Edit edit) const = 0;
+    virtual void SetText(Edit edit, const std::u16string& text) = 0;
+    // Shows od1 with these settings: the chosen file as a Windows path,
+    // nothing when the user cancels.
+    virtual std::optional<std::u16string> RunOpenDialog(const OpenDialog& settings) = 0;
+    // The wait cursor, for the length of a batch.
+    virtual void BeginWait() = 0;
+    virtual void EndWait() = 0;
+    // The log has a new last line, and dropped its first one to keep its
+    // bound when oldestDropped; the list need not show it yet.
+    virtual void LineAdded(bool oldestDropped) = 0;
+    // The list brought up to the log, its last line selected and in view;
+    // painted at once when paint, as the message loop is not running.
+    virtual void ShowLines(bool paint) = 0;
+};
+
+// The program's one window as its handlers: the log, the correction state
+// and the commands over the two folder paths. Handlers run their batch to its
+// end on the window's thread; what they raise is caught at their own
+// boundary and shown by the application object, so no error crosses a
+// toolkit's frames.
+class ZURuziRadira {
+public:
+    using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // A batch shows its lines no more often than this, or painting would
+    // slow it.
+    static constexpr std::chrono::milliseconds kRepaintInterval{200};
+
+    ZURuziRadira(Aplicacion& application, WindowControls& window,
+                 SteadyClock now = [] { return std::chrono::steady_clock::now(); });
+
+    // Once the front-end's controls stand: FormCreate, whose error is shown
+    // while the window still opens.
+    void Create();
+    // A click on button: its handler, under the error display.
+    void Click(Button button);
 
     void FormCreate();
     void Button1Click();
@@ -44,43 +71,24 @@ public:
     bool OrganizarPdf(const std::u16string& afn);
     std::u16string NumAncho(long long n, int width);
 
-    QFrame* Panel1;
-    QListView* lb1;
-    QFrame* Panel2;
-    QGroupBox* GroupBox1;
-    QLabel* Label1;
-    QLineEdit* EdDir;
-    QPushButton* Button1;
-    QPushButton* Button2;
-    QGroupBox* GroupBox2;
-    QLabel* Label2;
-    QLineEdit* EdDirpdf;
-    QPushButton* Button3;
-    QPushButton* Button4;
-    QPushButton* Button5;
-    OpenDialog od1;
+    const ActivityLog& Log() const { return log_; }
 
+    OpenDialog od1;
     // The correction state, made by FormCreate.
     std::optional<CorreccionTfd> correccion;
 
 private:
     class Batch;
 
-    void CreateControls();
-    // Connects a button to a handler run under the error display.
-    void OnClick(QPushButton* button, void (ZURuziRadira::*handler)());
+    void Run(void (ZURuziRadira::*handler)());
     void ShowLine(bool oldestDropped);
-    // Brings the list up to the log: the last line selected and in view.
-    void ShowLines();
 
     Aplicacion& application_;
+    WindowControls& window_;
+    SteadyClock now_;
     ActivityLog log_;
-    // Goes before the log; the list then falls back to an empty model.
-    std::unique_ptr<ActivityLogModel> model_;
-    QElapsedTimer sinceRepaint_;
-    // While a batch runs the list catches up with the log only when it is
-    // painted, so a line costs the same however long the list is.
     bool inBatch_ = false;
+    std::optional<std::chrono::steady_clock::time_point> lastPaint_;
 };
 
 }  // namespace app

@@ -1,10 +1,7 @@
 #include "app/aplicacion.h"
 
-#include <QFileInfo>
-#include <QLibraryInfo>
-#include <QMessageBox>
-
 #include "platform/error.h"
+#include "platform/program_file.h"
 
 namespace app {
 
@@ -15,24 +12,17 @@ std::u16string ErrorBoxText(const std::u16string& message) {
 
 namespace {
 
-void ShowErrorBox(const std::u16string& title, const std::u16string& text) {
-    QMessageBox box(QMessageBox::Critical, QString::fromStdU16String(title), QString::fromStdU16String(text),
-                    QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
+std::u16string WithoutExtension(std::u16string name) {
+    std::size_t dot = name.rfind(u'.');
+    if (dot != std::u16string::npos && dot > 0) name.resize(dot);
+    return name;
 }
 
 }  // namespace
 
-Aplicacion::Aplicacion(int& argc, char** argv) : QApplication(argc, argv), display_(ShowErrorBox) {
-    // A program in Spanish, whatever language the system speaks.
-    if (toolkitTexts_.load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        installTranslator(&toolkitTexts_);
-    }
-}
+Aplicacion::Aplicacion(ErrorDisplay display)
+    : display_(std::move(display)), title_(WithoutExtension(platform::ProgramFileName())) {}
 
-void Aplicacion::ShowException(const std::exception& error) {
-    std::u16string title = QFileInfo(applicationFilePath()).completeBaseName().toStdU16String();
-    display_(title, ErrorBoxText(platform::MessageOf(error)));
-}
+void Aplicacion::ShowException(const std::exception& error) { display_(title_, ErrorBoxText(platform::MessageOf(error))); }
 
 }  // namespace app

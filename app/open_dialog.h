@@ -4,15 +4,13 @@
 #include <optional>
 #include <string>
 
-class QWidget;
-
 namespace app {
 
 // The window's open-file dialog: what it proposes, and the file chosen.
 class OpenDialog {
 public:
     // Shows the dialog for these settings: the chosen file as a Windows path,
-    // nothing when the user cancels. Tests answer through their own.
+    // nothing when the user cancels.
     using Runner = std::function<std::optional<std::u16string>(const OpenDialog& settings)>;
 
     explicit OpenDialog(Runner runner) : runner_(std::move(runner)) {}
@@ -30,11 +28,5 @@ public:
 private:
     Runner runner_;
 };
-
-// The toolkit's file dialog, over parent. It opens on the real folder
-// InitialDir names, proposes the name part of FileName and takes a name that
-// does not exist, so confirming the proposed name picks the folder shown.
-// Raises when the file chosen lies on no drive.
-OpenDialog::Runner ToolkitFileDialog(QWidget* parent);
 
 }  // namespace app

@@ -1,16 +1,17 @@
 // The correction command through the window, as a user starts it: the window
 // on the toolkit's offscreen platform, a folder typed into the edit and a
 // click on "Aplicar correccion ". Prints how long the click took.
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <cstdio>
 
-#include "app/ZUvozAviraz2018.h"
 #include "app/aplicacion.h"
 #include "platform/prefix-posix.h"
 #include "platform/unicode.h"
 #include "support/registry_store.h"
+#include "ui-qt/qt_window.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -21,13 +22,13 @@ int main(int argc, char** argv) {
     support::IniciaModosReg();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
-    app::Aplicacion application(qtArgc, argv);
+    QApplication toolkit(qtArgc, argv);
     bool failed = false;
-    application.SetErrorDisplay([&](const std::u16string&, const std::u16string& text) {
+    app::Aplicacion application([&](const std::u16string&, const std::u16string& text) {
         std::fprintf(stderr, "%s\n", platform::ToUtf8Lossy(text).c_str());
         failed = true;
     });
-    app::ZURuziRadira window(application, [](const app::OpenDialog&) { return std::nullopt; });
+    qtui::QtWindow window(application, [](const app::OpenDialog&) { return std::nullopt; });
     window.show();
     QApplication::processEvents();
     window.EdDir->setText(QString::fromUtf8(argv[2]));

@@ -1,12 +1,12 @@
-#include "app/activity_log_model.h"
+#include "ui-qt/activity_log_model.h"
 
 #include <QSize>
 #include <algorithm>
 #include <QString>
 
-namespace app {
+namespace qtui {
 
-ActivityLogModel::ActivityLogModel(const ActivityLog& log, int itemHeight, QObject* parent)
+ActivityLogModel::ActivityLogModel(const app::ActivityLog& log, int itemHeight, QObject* parent)
     : QAbstractListModel(parent), log_(log), itemHeight_(itemHeight), rows_(static_cast<int>(log.Lines().size())) {}
 
 void ActivityLogModel::LineAdded(bool oldestDropped) {
@@ -42,4 +42,4 @@ QVariant ActivityLogModel::data(const QModelIndex& index, int role) const {
     return QVariant();
 }
 
-}  // namespace app
+}  // namespace qtui

@@ -1,12 +1,14 @@
 // The program: the window over the correction and the organizer.
+#include <QApplication>
+#include <QTranslator>
 #include <exception>
 #include <optional>
-#include <string>
 
-#include "app/ZUvozAviraz2018.h"
 #include "app/aplicacion.h"
 #include "app/startup.h"
 #include "platform/error.h"
+#include "ui-qt/qt_window.h"
+#include "ui-qt/toolkit.h"
 
 int main(int argc, char** argv) {
     std::optional<platform::Error> startupError;
@@ -15,13 +17,16 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         startupError.emplace(platform::MessageOf(error));
     }
-    app::Aplicacion application(argc, argv);
+    QApplication toolkit(argc, argv);
+    QTranslator texts;
+    qtui::UseSpanishTexts(toolkit, texts);
+    app::Aplicacion application(qtui::ShowErrorBox);
     if (startupError) {
         // Nothing can be read or logged without the layer.
         application.ShowException(*startupError);
         return 1;
     }
-    app::ZURuziRadira FZeriDiradu(application);
+    qtui::QtWindow FZeriDiradu(application);
     FZeriDiradu.show();
-    return application.exec();
+    return toolkit.exec();
 }

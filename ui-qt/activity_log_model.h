@@ -4,12 +4,12 @@
 
 #include "app/activity_log.h"
 
-namespace app {
+namespace qtui {
 
 // The activity log's lines as the list box's rows, oldest first.
 class ActivityLogModel final : public QAbstractListModel {
 public:
-    ActivityLogModel(const ActivityLog& log, int itemHeight, QObject* parent);
+    ActivityLogModel(const app::ActivityLog& log, int itemHeight, QObject* parent);
 
     // Takes note of the line the log has just added, and of the oldest one it
     // has dropped to keep its bound; the views hear of it at the next Show.
@@ -23,7 +23,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    const ActivityLog& log_;
+    const app::ActivityLog& log_;
     int itemHeight_;
     // The rows the views know of: the log has changed before they are told.
     int rows_ = 0;
@@ -31,4 +31,4 @@ private:
     int dropped_ = 0;
 };
 
-}  // namespace app
+}  // namespace qtui

@@ -2,11 +2,16 @@
 // toolkit's offscreen platform so they need no display.
 #include <gtest/gtest.h>
 
-#include "app/aplicacion.h"
+#include <QApplication>
+#include <QTranslator>
+
+#include "ui-qt/toolkit.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    app::Aplicacion application(argc, argv);
+    QApplication toolkit(argc, argv);
+    QTranslator texts;
+    qtui::UseSpanishTexts(toolkit, texts);
     return RUN_ALL_TESTS();
 }

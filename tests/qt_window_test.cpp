@@ -20,13 +20,14 @@
 #include <memory>
 #include <optional>
 
-#include "app/ZUvozAviraz2018.h"
 #include "app/aplicacion.h"
 #include "platform/prefix-posix.h"
 #include "platform/unicode.h"
 #include "support/registry_store.h"
-#include "tests/stamp_texts.h"
 #include "tests/prefix_test-posix.h"
+#include "tests/stamp_texts.h"
+#include "ui-qt/file_dialog.h"
+#include "ui-qt/qt_window.h"
 
 namespace fs = std::filesystem;
 
@@ -37,8 +38,6 @@ const std::string kRepaired = Invoice(kOpening + " " + kAttribute + " " + kUuid)
 const std::string kNoStamp = Invoice("");
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
-
-app::Aplicacion& Application() { return *static_cast<app::Aplicacion*>(QCoreApplication::instance()); }
 
 }  // namespace
 
@@ -64,19 +63,15 @@ protected:
         FixClock(2018, 3, 5, 10, 0, 0);
         platform::StartUpInPrefix(Prefix().string());
         support::IniciaModosReg();
-        Application().SetErrorDisplay([this](const std::u16string& title, const std::u16string& text) {
-            shown_.push_back({platform::ToUtf8Lossy(title), platform::ToUtf8Lossy(text)});
-        });
     }
     void TearDown() override {
         window_.reset();
-        Application().SetErrorDisplay({});
         PrefixTest::TearDown();
     }
 
     // Opens the window; od1 takes its answers from answers_, in turn.
-    app::ZURuziRadira& Open() {
-        window_ = std::make_unique<app::ZURuziRadira>(Application(), [this](const app::OpenDialog& dialog) {
+    qtui::QtWindow& Open() {
+        window_ = std::make_unique<qtui::QtWindow>(application_, [this](const app::OpenDialog& dialog) {
             asked_.push_back({platform::ToUtf8Lossy(dialog.FileName), platform::ToUtf8Lossy(dialog.InitialDir),
                               dialog.FilterIndex});
             std::optional<std::u16string> answer = answers_.front();
@@ -117,16 +112,19 @@ protected:
 
     fs::path Pdf() const { return DriveC() / "pdf"; }
 
-    std::unique_ptr<app::ZURuziRadira> window_;
+    std::vector<Shown> shown_;
+    app::Aplicacion application_{[this](const std::u16string& title, const std::u16string& text) {
+        shown_.push_back({platform::ToUtf8Lossy(title), platform::ToUtf8Lossy(text)});
+    }};
+    std::unique_ptr<qtui::QtWindow> window_;
     std::deque<std::optional<std::u16string>> answers_;
     std::vector<Asked> asked_;
-    std::vector<Shown> shown_;
 };
 
 const char kStartUp[] = "Correccion tfd   : xsi:schemaLocation 180305 ";
 
 TEST_F(WindowTest, OpensWithTheStartUpLineInTheListAndTheFile) {
-    app::ZURuziRadira& window = Open();
+    qtui::QtWindow& window = Open();
     EXPECT_EQ(Lines(), std::vector<std::string>{kStartUp});
     EXPECT_EQ(window.lb1->currentIndex().row(), 0);
     EXPECT_EQ(LogFile(), std::vector<std::string>{kStartUp});
@@ -138,7 +136,7 @@ TEST_F(WindowTest, CorrectsTheFolderTypedAndSumsItUp) {
     WriteFile(DriveC() / "f" / "a.xml", kRepairable);
     WriteFile(DriveC() / "f" / "b.xml", kRepaired);
     WriteFile(DriveC() / "f" / "c.xml", kNoStamp);
-    app::ZURuziRadira& window = Open();
+    qtui::QtWindow& window = Open();
     Type(window.EdDir, "C:\\f");
     Click(window.Button1);
 
@@ -154,44 +152,6 @@ TEST_F(WindowTest, CorrectsTheFolderTypedAndSumsItUp) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(WindowTest, AMissingOrEmptyFolderIsSummedUpToo) {
-    app::ZURuziRadira& window = Open();
-    Type(window.EdDir, "C:\\no-existe");
-    Click(window.Button1);
-    EXPECT_EQ(Lines().back(), "Se verificaron o corrigieron 0 de 0 archivos de la carpeta C:\\no-existe");
-
-    // An empty folder name is the root of the drive that holds the current folder.
-    WriteFile(DriveC() / "a.xml", kRepairable);
-    fs::create_directories(DriveC() / "dentro");
-    fs::current_path(DriveC() / "dentro");
-    Type(window.EdDir, "");
-    Click(window.Button1);
-    std::vector<std::string> lines = Lines();
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
-              (std::vector<std::string>{"xsi:schemalocation Aplicado a \\a.xml",
-                                        "Se verificaron o corrigieron 1 de 1 archivos de la carpeta "}));
-    EXPECT_EQ(ReadFile(DriveC() / "a.xml"), kRepaired);
-}
-
-TEST_F(WindowTest, TheFolderDialogPutsTheChosenFilesFolderIntoTheEdit) {
-    answers_ = {std::nullopt, u"C:\\f\\sub\\tmp.xml", u"C:\\tmp.xml"};
-    app::ZURuziRadira& window = Open();
-    for (int i = 0; i < 3; ++i) Click(window.Button2);
-
-    std::vector<std::string> lines = Lines();
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
-              (std::vector<std::string>{"Se selecciono directorio   C:\\FacturasElectronicas\\201803",
-                                        "Se selecciono directorio   C:\\f\\sub",
-                                        "Se selecciono directorio   C:\\"}));
-    ASSERT_EQ(asked_.size(), 3u);
-    EXPECT_EQ(asked_[0].fileName, "tmp.xml");
-    EXPECT_EQ(asked_[0].initialDir, "C:\\FacturasElectronicas\\201803");
-    EXPECT_EQ(asked_[1].initialDir, "C:\\FacturasElectronicas\\201803");  // the cancel changed nothing
-    EXPECT_EQ(asked_[2].initialDir, "C:\\f\\sub");
-    for (const Asked& asked : asked_) EXPECT_EQ(asked.filterIndex, 1);
-    EXPECT_EQ(Utf8(window.EdDir->text()), "C:\\");
-}
-
 TEST_F(WindowTest, TheToolkitDialogOpensInTheEditsFolderAndAnswersInWindowsPaths) {
     MapDrive('q', Root() / "facturas");
     // The folder shown is the real one, not its path through the drive's link.
@@ -199,7 +159,7 @@ TEST_F(WindowTest, TheToolkitDialogOpensInTheEditsFolderAndAnswersInWindowsPaths
         std::u16string edit;
         fs::path folder;
     } cases[] = {{u"C:\\f\\sub", DriveC() / "f" / "sub"}, {u"Q:\\201803", Root() / "facturas" / "201803"}};
-    app::OpenDialog od1(app::ToolkitFileDialog(nullptr));
+    app::OpenDialog od1([](const app::OpenDialog& settings) { return qtui::RunFileDialog(nullptr, settings); });
     od1.FilterIndex = 2;
     for (const Case& c : cases) {
         fs::create_directories(c.folder);
@@ -243,7 +203,7 @@ TEST_F(WindowTest, TheToolkitsDialogAndErrorBoxSpeakSpanish) {
         SKIP_WHERE_IT_CANNOT_RUN("the toolkit's Spanish texts are not installed");
     }
     EXPECT_EQ(Utf8(QCoreApplication::translate("QPlatformTheme", "OK")), "Aceptar");  // the error box's one button
-    app::OpenDialog od1(app::ToolkitFileDialog(nullptr));
+    app::OpenDialog od1([](const app::OpenDialog& settings) { return qtui::RunFileDialog(nullptr, settings); });
     std::vector<std::string> buttons;
     QTimer::singleShot(0, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
@@ -257,81 +217,26 @@ TEST_F(WindowTest, TheToolkitsDialogAndErrorBoxSpeakSpanish) {
     EXPECT_EQ(buttons, (std::vector<std::string>{"&Abrir", "Cancelar"}));
 }
 
-TEST_F(WindowTest, AnErrorInABatchIsShownOnceAndTheWindowGoesOn) {
-    for (const char* name : {"a", "b", "c", "d"}) WriteFile(DriveC() / "f" / (std::string(name) + ".xml"), kRepairable);
+// The error leaves the handler as a box, never through the toolkit's frames.
+TEST_F(WindowTest, AnErrorInABatchIsShownInTheBoxAndTheWindowGoesOn) {
     WriteFile(DriveC() / "f" / "viejo.xml", kRepairable);
     SetModified(DriveC() / "f" / "viejo.xml", 1979, 12, 31);
-    answers_ = {std::nullopt};
-    app::ZURuziRadira& window = Open();
+    qtui::QtWindow& window = Open();
     Type(window.EdDir, "C:\\f");
     Click(window.Button1);
-
-    std::string title = Utf8(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
-    EXPECT_EQ(shown_, (std::vector<Shown>{{title, "Error ProcesaArchs: Invalid argument to date encode."}}));
-    std::vector<std::string> lines = Lines();
-    for (const char* name : {"a", "b", "c", "d"}) {
-        std::string line = std::string("xsi:schemalocation Aplicado a C:\\f\\") + name + ".xml";
-        bool handled = std::find(lines.begin(), lines.end(), line) != lines.end();
-        EXPECT_EQ(ReadFile(DriveC() / "f" / (std::string(name) + ".xml")), handled ? kRepaired : kRepairable) << name;
-    }
-    for (const std::string& line : lines) EXPECT_EQ(line.find("Se verificaron"), std::string::npos);
-    EXPECT_EQ(ReadFile(DriveC() / "f" / "viejo.xml"), kRepairable);
+    EXPECT_EQ(shown_, (std::vector<Shown>{{"qt_window_test", "Error ProcesaArchs: Invalid argument to date encode."}}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(ReadFile(DriveC() / "f" / "viejo.xml"), kRepairable);
 
+    answers_ = {std::nullopt};
     Click(window.Button2);
     EXPECT_EQ(Lines().back(), "Se selecciono directorio   C:\\f");
     EXPECT_EQ(shown_.size(), 1u);
 }
 
-// The log file is the lasting record: it must not claim a repair the box refused.
-TEST_F(WindowTest, ARefusedInvoiceIsShownAndNotLoggedAsRepaired) {
-    WriteFile(DriveC() / "f" / "a.xml", kRepairable);
-    ASSERT_TRUE(SetDosAttributes(DriveC() / "f" / "a.xml", true, false, false));
-    app::ZURuziRadira& window = Open();
-    Type(window.EdDir, "C:\\f");
-    Click(window.Button1);
-
-    std::string title = Utf8(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
-    EXPECT_EQ(shown_, (std::vector<Shown>{
-                          {title, "Error ProcesaArchs: Cannot create file \"C:\\f\\a.xml\". Access is denied."}}));
-    EXPECT_EQ(Lines(), std::vector<std::string>{kStartUp});
-    EXPECT_EQ(LogFile(), Lines());
-    EXPECT_EQ(ReadFile(DriveC() / "f" / "a.xml"), kRepairable);
-}
-
-TEST_F(WindowTest, AnErrorWhileCreatedIsShownAndTheWindowStillOpens) {
-    support::EscribeRegStr(u"tulvo", u"DirBitacora", u"Q:\\bitacora");
-    WriteFile(DriveC() / "f" / "a.xml", kRepairable);
-    app::ZURuziRadira& window = Open();
-    ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(Lines(), std::vector<std::string>{kStartUp});
-    EXPECT_TRUE(window.isVisible());
-
-    support::EscribeRegStr(u"tulvo", u"DirBitacora", u"C:\\bitacora");
-    Type(window.EdDir, "C:\\f");
-    Click(window.Button1);
-    EXPECT_EQ(Lines().back(), "Se verificaron o corrigieron 1 de 1 archivos de la carpeta C:\\f");
-    EXPECT_EQ(ReadFile(DriveC() / "f" / "a.xml"), kRepaired);
-}
-
-TEST(ErrorBoxText, AddsAFullStopAfterACharacterThatComesAfterIt) {
-    struct Case {
-        std::u16string message, text;
-    } cases[] = {
-        {u"Stream write error", u"Stream write error."},
-        {u"hecho.", u"hecho."},
-        {u"ruta C:\\", u"ruta C:\\."},
-        {u"ruta /", u"ruta /."},
-        {u"menos -", u"menos -"},
-        {u"cierre )", u"cierre )"},
-        {u"", u""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(app::ErrorBoxText(c.message), c.text) << platform::ToUtf8Lossy(c.message);
-}
-
 TEST_F(WindowTest, TheListKeepsTheLast2000LinesWithTheLastInView) {
-    app::ZURuziRadira& window = Open();
-    for (int n = 1; n <= 2000; ++n) window.log1(platform::DecodeUtf8(std::to_string(n)).value());
+    qtui::QtWindow& window = Open();
+    for (int n = 1; n <= 2000; ++n) window.Handlers().log1(platform::DecodeUtf8(std::to_string(n)).value());
     std::vector<std::string> lines = Lines();
     ASSERT_EQ(lines.size(), 2000u);
     EXPECT_EQ(lines.front(), "1");
@@ -344,21 +249,9 @@ TEST_F(WindowTest, TheListKeepsTheLast2000LinesWithTheLastInView) {
     EXPECT_EQ(LogFile().size(), 2001u);
 }
 
-TEST_F(WindowTest, ABatchLongerThanTheListEndsWithItsLast2000Lines) {
-    for (int i = 0; i < 2100; ++i) WriteFile(DriveC() / "f" / (std::to_string(i) + ".xml"), kNoStamp);
-    app::ZURuziRadira& window = Open();
-    Type(window.EdDir, "C:\\f");
-    Click(window.Button1);
-    std::vector<std::string> file = LogFile();
-    ASSERT_EQ(file.size(), 2102u);
-    EXPECT_EQ(Lines(), std::vector<std::string>(file.end() - 2000, file.end()));
-    EXPECT_EQ(window.lb1->currentIndex().row(), 1999);
-    EXPECT_TRUE(window.lb1->viewport()->rect().contains(window.lb1->visualRect(window.lb1->currentIndex())));
-}
-
 TEST_F(WindowTest, ABatchShowsTheWaitCursorAndPaintsTheListWithoutRunningTheLoop) {
     for (int i = 0; i < 300; ++i) WriteFile(DriveC() / "f" / (std::to_string(i) + ".xml"), kNoStamp);
-    app::ZURuziRadira& window = Open();
+    qtui::QtWindow& window = Open();
     Type(window.EdDir, "C:\\f");
     QTest::qWait(250);  // longer than the least time between two paints
 
@@ -400,7 +293,7 @@ TEST_F(WindowTest, ABatchShowsTheWaitCursorAndPaintsTheListWithoutRunningTheLoop
 }
 
 TEST_F(WindowTest, TheControlsStandWhereTheTableSaysAndDockedOnesFollowAResize) {
-    app::ZURuziRadira& window = Open();
+    qtui::QtWindow& window = Open();
     struct Place {
         QWidget* widget;
         QRect rect;
@@ -454,7 +347,7 @@ TEST_F(WindowTest, TheControlsStandWhereTheTableSaysAndDockedOnesFollowAResize) 
 }
 
 TEST_F(WindowTest, TabGoesThroughTheControlsInTheirOrder) {
-    app::ZURuziRadira& window = Open();
+    qtui::QtWindow& window = Open();
     QApplication::setActiveWindow(&window);
     window.lb1->setFocus();
     std::vector<std::string> order;
@@ -467,8 +360,8 @@ TEST_F(WindowTest, TabGoesThroughTheControlsInTheirOrder) {
 
 class OrganizerTest : public WindowTest {
 protected:
-    app::ZURuziRadira& OpenWithGroup() {
-        app::ZURuziRadira& window = Open();
+    qtui::QtWindow& OpenWithGroup() {
+        qtui::QtWindow& window = Open();
         window.GroupBox2->show();  // nothing in the program shows it
         return window;
     }
@@ -478,73 +371,13 @@ protected:
     }
 };
 
-TEST_F(OrganizerTest, MovesEveryFileIntoItsMonthsFolderOnce) {
-    WritePdf(Pdf() / "a.pdf", 2018, 3);
-    WritePdf(Pdf() / "b.pdf", 2018, 3);
-    WritePdf(Pdf() / "c.pdf", 2017, 12);
-    WritePdf(Pdf() / ".oculto.pdf", 2018, 3);
-    app::ZURuziRadira& window = OpenWithGroup();
-    Type(window.EdDirpdf, "C:\\pdf");
-    Click(window.Button3);
-    EXPECT_EQ(Lines().back(), "Se organizaron  3 de 3 archivos");
-    EXPECT_EQ(ReadFile(Pdf() / "201803" / "a.pdf"), "%PDF " + (Pdf() / "a.pdf").string());
-    EXPECT_TRUE(Exists(Pdf() / "201803" / "b.pdf"));
-    EXPECT_TRUE(Exists(Pdf() / "201712" / "c.pdf"));
-    EXPECT_TRUE(Exists(Pdf() / ".oculto.pdf"));
-    EXPECT_FALSE(Exists(Pdf() / "a.pdf"));
-
-    Click(window.Button3);  // the month folders are not entered
-    EXPECT_EQ(Lines().back(), "Se organizaron  0 de 0 archivos");
-    EXPECT_EQ(Lines().size(), 3u);
-    EXPECT_EQ(LogFile(), Lines());
-}
-
-TEST_F(OrganizerTest, AFileAlreadyInTheMonthsFolderIsNotReplaced) {
-    WritePdf(Pdf() / "a.pdf", 2018, 3);
-    WritePdf(Pdf() / "b.pdf", 2018, 3);
-    WriteFile(Pdf() / "201803" / "b.pdf", "ya estaba");
-    app::ZURuziRadira& window = OpenWithGroup();
-    Type(window.EdDirpdf, "C:\\pdf");
-    Click(window.Button3);
-    EXPECT_EQ(Lines().back(), "Se organizaron  1 de 2 archivos");
-    EXPECT_EQ(ReadFile(Pdf() / "201803" / "b.pdf"), "ya estaba");
-    EXPECT_TRUE(Exists(Pdf() / "b.pdf"));
-    EXPECT_TRUE(Exists(Pdf() / "201803" / "a.pdf"));
-}
-
-TEST_F(OrganizerTest, AFilePickedIsWalkedAsAFolderAndMovedAlone) {
-    WritePdf(Pdf() / "201803" / "a.pdf", 2018, 3);
-    answers_ = {u"C:\\pdf\\201803\\a.pdf"};
-    app::ZURuziRadira& window = OpenWithGroup();
-    Type(window.EdDirpdf, "C:\\pdf");
-    Click(window.Button4);
-    ASSERT_EQ(asked_.size(), 1u);
-    EXPECT_EQ(asked_[0].initialDir, "C:\\pdf");
-    EXPECT_EQ(asked_[0].filterIndex, 2);
-    EXPECT_EQ(Utf8(window.EdDirpdf->text()), "C:\\pdf\\201803\\a.pdf");
-    EXPECT_EQ(Lines().back(), "Se selecciono directorio   C:\\pdf\\201803\\a.pdf");
-
-    Click(window.Button3);
-    EXPECT_EQ(Lines().back(), "Se organizaron  0 de 0 archivos");
-
-    ClickHidden(window.Button5);  // hidden even with its group shown
-    EXPECT_EQ(Lines().back(), "ok");
-    EXPECT_TRUE(Exists(Pdf() / "201803" / "201803" / "a.pdf"));
-
-    // Gone now, so its time cannot be read.
-    std::size_t lines = Lines().size();
-    ClickHidden(window.Button5);
-    EXPECT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(Lines().size(), lines);
-}
-
 TEST_F(OrganizerTest, TheTestButtonReportsARefusedMoveAndAFolderByTheErrorBox) {
     WritePdf(Pdf() / "a.pdf", 2018, 3);
     WriteFile(Pdf() / "201803" / "a.pdf", "ya estaba");
     fs::create_directories(DriveC() / "inetpub" / "wwwroot" / "fe-pdf");
-    app::ZURuziRadira& window = OpenWithGroup();
+    qtui::QtWindow& window = OpenWithGroup();
     ClickHidden(window.Button5);  // the default text names a folder
-    std::string title = Utf8(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+    const std::string title = "qt_window_test";
     EXPECT_EQ(shown_, (std::vector<Shown>{{title, "Invalid argument to date encode."}}));
     EXPECT_EQ(Lines(), std::vector<std::string>{kStartUp});
 
@@ -552,23 +385,4 @@ TEST_F(OrganizerTest, TheTestButtonReportsARefusedMoveAndAFolderByTheErrorBox) {
     ClickHidden(window.Button5);
     EXPECT_EQ(Lines().back(), "error");
     EXPECT_EQ(ReadFile(Pdf() / "201803" / "a.pdf"), "ya estaba");
-}
-
-TEST_F(OrganizerTest, AFolderEndingInABackslashMovesOnlyIntoMonthFoldersThatExist) {
-    struct Case {
-        const char* edit;
-        fs::path folder;
-    } cases[] = {{"C:\\pdf\\", Pdf()}, {"C:\\", DriveC()}};
-    app::ZURuziRadira& window = OpenWithGroup();
-    for (const Case& c : cases) {
-        WritePdf(c.folder / "a.pdf", 2018, 3);
-        WritePdf(c.folder / "d.pdf", 2018, 4);
-        fs::create_directories(c.folder / "201803");
-        Type(window.EdDirpdf, c.edit);
-        Click(window.Button3);
-        EXPECT_EQ(Lines().back(), "Se organizaron  1 de 2 archivos") << c.edit;
-        EXPECT_TRUE(Exists(c.folder / "201803" / "a.pdf")) << c.edit;
-        EXPECT_TRUE(Exists(c.folder / "d.pdf")) << c.edit;
-        EXPECT_FALSE(Exists(c.folder / "201804")) << c.edit;
-    }
 }

@@ -1,26 +1,23 @@
 #pragma once
 
 #include <QLayout>
-#include <QMargins>
 #include <vector>
 
-namespace app {
+#include "app/form.h"
 
-// Lays children out the classic docking way: top ones in turn from the top,
-// right ones in turn from the right edge, the client one in what is left.
-// Each keeps its own size across its dock; a hidden child takes no room. The
-// area is the parent's whole rectangle less fixed margins, not what the style
-// would give, so the positions are the same on every style.
+namespace qtui {
+
+// The form's docking as a layout: each time the parent is resized, its
+// docked children stand where app::Dock puts them. The area is the parent's
+// whole rectangle less the form's margins, not what the style would give.
 class DockLayout final : public QLayout {
 public:
-    enum class Align { kTop, kRight, kClient };
-
-    DockLayout(QWidget* parent, QMargins margins);
+    DockLayout(QWidget* parent, app::Margins margins);
     ~DockLayout() override;
 
     // Docks widget, a child of the parent, keeping the size it has now across
     // its dock.
-    void Add(QWidget* widget, Align align);
+    void Add(QWidget* widget, app::Align align);
 
     void addItem(QLayoutItem* item) override;  // docked to the client area
     QLayoutItem* itemAt(int index) const override;
@@ -33,9 +30,10 @@ public:
 private:
     struct Entry {
         QLayoutItem* item;
-        Align align;
+        app::Align align;
     };
+    app::Margins margins_;
     std::vector<Entry> entries_;
 };
 
-}  // namespace app
+}  // namespace qtui
