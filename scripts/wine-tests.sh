@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the cross-built tests (scripts/cross-build.sh) under Wine, in a fresh
 # prefix with two test drives: S: on another file system than the build
-# folder, T: a tiny disk that fills. Usage: wine-tests.sh [build-win [ctest
+# folder, T: a tiny disk that fills, on a virtual display of their own (a
+# window cannot be made without one). Usage: wine-tests.sh [build-win [ctest
 # arguments]]
 set -euo pipefail
 build=$(realpath "${1:-build-win}")
@@ -21,9 +22,11 @@ as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo -n)
 mounted=()
 shm_dir=
+display_pid=
 cleanup() {
   "$wineserver" -k 2>/dev/null || true
   "$wineserver" -w 2>/dev/null || true
+  [ -z "$display_pid" ] || kill "$display_pid" 2>/dev/null || true
   for dir in "${mounted[@]}"; do "${as_root[@]}" umount "$dir" || true; done
   [ -z "$shm_dir" ] || rm -rf "$shm_dir"
 }
@@ -43,6 +46,14 @@ mount_tmpfs() {
 }
 
 start=$SECONDS
+# The first free display number, as the server itself finds it.
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+display_pid=$!
+for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+[ -s "$display_file" ] || { echo "wine-tests: Xvfb did not start" >&2; exit 2; }
+export DISPLAY=:$(head -n1 "$display_file")
+rm -f "$display_file"
 # Persistent, so every test finds the prefix's services already running.
 "$wineserver" -p
 # Wine's helper processes inherit this one's standard streams; started from a

@@ -1,0 +1,360 @@
+// The Win32 window's own part, through its real controls on a display.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commdlg.h>
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/aplicacion.h"
+#include "app/form.h"
+#include "platform/unicode.h"
+#include "tests/scratch.h"
+#include "tests/stamp_texts.h"
+#include "ui-win32/win32_window.h"
+
+namespace {
+
+const std::string kRepairable = Invoice(kOpening + kUuid);
+const std::string kNoStamp = Invoice("");
+
+std::string TextOf(HWND window) {
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return Utf8(std::u16string(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+}
+
+std::string ClassOf(HWND window) {
+    wchar_t name[64] = L"";
+    ::GetClassNameW(window, name, 64);
+    return Utf8(reinterpret_cast<const char16_t*>(name));
+}
+
+std::vector<std::string> ListLines(HWND list) {
+    std::vector<std::string> lines;
+    LRESULT count = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        std::wstring line(static_cast<std::size_t>(::SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
+        line.resize(static_cast<std::size_t>(::SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()))));
+        lines.push_back(Utf8(std::u16string(reinterpret_cast<const char16_t*>(line.data()), line.size())));
+    }
+    return lines;
+}
+
+// Where a control stands inside its parent.
+app::Rect PlaceOf(HWND control) {
+    RECT r;
+    ::GetWindowRect(control, &r);
+    ::MapWindowPoints(HWND_DESKTOP, ::GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+// Runs the messages a window's show and resize leave, as the loop would.
+void Pump() {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+}
+
+void PrintTo(const app::Rect& r, std::ostream* os) {
+    *os << r.left << "," << r.top << " " << r.width << "x" << r.height;
+}
+
+}  // namespace
+
+namespace app {
+using ::PrintTo;
+}  // namespace app
+
+class Win32WindowTest : public ScratchTest {
+protected:
+    struct Shown {
+        std::string title, text;
+        bool operator==(const Shown&) const = default;
+    };
+
+    void SetUp() override {
+        ScratchTest::SetUp();
+        FixClock(2018, 3, 5, 10, 0, 0);
+    }
+    void TearDown() override {
+        window_.reset();
+        ScratchTest::TearDown();
+    }
+
+    // Opens the window, shown; od1 takes its answers from answers_, in turn.
+    win32ui::Win32Window& Open() {
+        window_ = std::make_unique<win32ui::Win32Window>(application_, [this](const app::OpenDialog& dialog) {
+            askedDirs_.push_back(Utf8(dialog.InitialDir));
+            std::optional<std::u16string> answer = answers_.front();
+            answers_.pop_front();
+            return answer;
+        });
+        window_->Show();
+        Pump();
+        return *window_;
+    }
+
+    HWND operator[](const char* name) const { return window_->Control(name); }
+
+    std::string NameOf(HWND control) const {
+        for (const app::Control& c : app::kFormControls) {
+            if (window_->Control(c.name) == control) return std::string(c.name);
+        }
+        return "?";
+    }
+
+    // Visible, and inside visible parents, as the form opens.
+    static bool ShownInForm(std::string_view name) {
+        for (const app::Control& c : app::kFormControls) {
+            if (c.name == name) return c.visible && (c.parent.empty() || ShownInForm(c.parent));
+        }
+        return false;
+    }
+
+    void Type(const char* edit, const std::u16string& text) {
+        ::SetWindowTextW((*this)[edit], reinterpret_cast<const wchar_t*>(text.c_str()));
+    }
+    // A click as the button makes it: down and up, its notice to the window.
+    void Click(const char* button) { ::SendMessageW((*this)[button], BM_CLICK, 0, 0); }
+
+    std::vector<Shown> shown_;
+    app::Aplicacion application_{[this](const std::u16string& title, const std::u16string& text) {
+        shown_.push_back({Utf8(title), Utf8(text)});
+    }};
+    std::unique_ptr<win32ui::Win32Window> window_;
+    std::deque<std::optional<std::u16string>> answers_;
+    std::vector<std::string> askedDirs_;
+};
+
+TEST_F(Win32WindowTest, TheControlsAreTheFormsWithItsTextsAndFont) {
+    win32ui::Win32Window& window = Open();
+    EXPECT_EQ(TextOf(window.Handle()), "CFDI Velmor 2018");
+    struct Kind {
+        app::ControlKind kind;
+        const char* className;
+    } kinds[] = {{app::ControlKind::kPanel, "DodeZededo2018.Panel"}, {app::ControlKind::kListBox, "ListBox"},
+                 {app::ControlKind::kGroupBox, "Button"},            {app::ControlKind::kLabel, "Static"},
+                 {app::ControlKind::kEdit, "Edit"},                  {app::ControlKind::kButton, "Button"}};
+    for (const app::Control& control : app::kFormControls) {
+        HWND made = window.Control(control.name);
+        ASSERT_NE(made, nullptr) << control.name;
+        EXPECT_EQ(::IsWindowVisible(made) != 0, ShownInForm(control.name)) << control.name;
+        EXPECT_EQ(::GetParent(made), control.parent.empty() ? window.Handle() : window.Control(control.parent))
+            << control.name;
+        for (const Kind& kind : kinds) {
+            if (kind.kind == control.kind) {
+                EXPECT_EQ(ClassOf(made), kind.className) << control.name;
+            }
+        }
+        if (control.kind == app::ControlKind::kPanel) continue;
+        if (control.kind != app::ControlKind::kListBox) {
+            EXPECT_EQ(TextOf(made), Utf8(control.text)) << control.name;
+        }
+        LOGFONTW font{};
+        ASSERT_TRUE(::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(made, WM_GETFONT, 0, 0)), sizeof font, &font));
+        EXPECT_EQ(font.lfHeight, -11) << control.name;
+    }
+    EXPECT_EQ(::GetWindowLongW(window.Control("GroupBox1"), GWL_STYLE) & BS_TYPEMASK, BS_GROUPBOX);
+    EXPECT_EQ(::SendMessageW(window.Control("lb1"), LB_GETITEMHEIGHT, 0, 0), 13);
+    EXPECT_EQ(ListLines(window.Control("lb1")),
+              std::vector<std::string>{"Correccion tfd   : xsi:schemaLocation 180305 "});
+}
+
+TEST_F(Win32WindowTest, TheControlsStandWhereTheFormSaysAndDockedOnesFollowAResize) {
+    win32ui::Win32Window& window = Open();
+    RECT outer, client;
+    ::GetWindowRect(window.Handle(), &outer);
+    ::GetClientRect(window.Handle(), &client);
+    EXPECT_EQ(outer.left, 204);
+    EXPECT_EQ(outer.top, 125);
+    EXPECT_EQ(client.right, 683);
+    EXPECT_EQ(client.bottom, 470);
+    struct Place {
+        const char* name;
+        app::Rect rect;
+    };
+    auto check = [&](const std::vector<Place>& places) {
+        for (const Place& place : places) EXPECT_EQ(PlaceOf(window.Control(place.name)), place.rect) << place.name;
+    };
+    const std::vector<Place> fixed = {
+        {"EdDir", {18, 33, 441, 21}}, {"EdDirpdf", {18, 46, 441, 21}}, {"Button5", {384, 11, 75, 25}}};
+    check(fixed);
+    check({{"Panel1", {0, 0, 683, 470}},
+           {"lb1", {1, 161, 681, 308}},
+           {"Panel2", {1, 1, 681, 160}},
+           {"GroupBox1", {1, 1, 679, 78}},
+           {"Button1", {507, 15, 170, 61}},
+           {"Button2", {482, 15, 25, 61}}});
+    // A label grows past its width only where the font is wider.
+    for (Place label : {Place{"Label1", {0, 16, 129, 13}}, Place{"Label2", {18, 27, 128, 13}}}) {
+        app::Rect r = PlaceOf(window.Control(label.name));
+        EXPECT_EQ(r.left, label.rect.left);
+        EXPECT_EQ(r.top, label.rect.top);
+        EXPECT_EQ(r.height, 13);
+        EXPECT_GE(r.width, label.rect.width);
+    }
+
+    ::ShowWindow(window.Control("GroupBox2"), SW_SHOW);
+    RECT wanted{0, 0, 800, 600};
+    ::AdjustWindowRectEx(&wanted, static_cast<DWORD>(::GetWindowLongW(window.Handle(), GWL_STYLE)), FALSE, 0);
+    ::SetWindowPos(window.Handle(), nullptr, 0, 0, wanted.right - wanted.left, wanted.bottom - wanted.top,
+                   SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    check(fixed);
+    check({{"Panel1", {0, 0, 800, 600}},
+           {"lb1", {1, 161, 798, 438}},
+           {"Panel2", {1, 1, 798, 160}},
+           {"GroupBox1", {1, 1, 796, 78}},
+           {"Button1", {624, 15, 170, 61}},
+           {"Button2", {599, 15, 25, 61}},
+           {"GroupBox2", {1, 79, 796, 75}},
+           {"Button3", {624, 15, 170, 58}},
+           {"Button4", {599, 15, 25, 58}}});
+    EXPECT_TRUE(::IsWindowVisible(window.Control("Button3")));
+    EXPECT_FALSE(::IsWindowVisible(window.Control("Button5")));
+}
+
+TEST_F(Win32WindowTest, AClickRunsTheBatchAndTheListEndsOnItsSummary) {
+    WriteFile(Host(C(u"f\\a.xml")), kRepairable);
+    WriteFile(Host(C(u"f\\c.xml")), kNoStamp);
+    win32ui::Win32Window& window = Open();
+    Type("EdDir", C(u"f"));
+    Click("Button1");
+    std::vector<std::string> lines = ListLines(window.Control("lb1"));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines.back(), "Se verificaron o corrigieron 1 de 2 archivos de la carpeta " + Utf8(C(u"f")));
+    EXPECT_EQ(::SendMessageW(window.Control("lb1"), LB_GETCURSEL, 0, 0), 3);
+    EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_ARROW));
+
+    // The dialog's answer goes into the edit through the real control.
+    answers_ = {C(u"f\\sub\\tmp.xml")};
+    Click("Button2");
+    EXPECT_EQ(askedDirs_, std::vector<std::string>{Utf8(C(u"f"))});
+    EXPECT_EQ(TextOf(window.Control("EdDir")), Utf8(C(u"f\\sub")));
+    EXPECT_EQ(ListLines(window.Control("lb1")).back(), "Se selecciono directorio   " + Utf8(C(u"f\\sub")));
+    EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(Win32WindowTest, AnErrorIsShownInTheBoxAndTheWindowGoesOn) {
+    win32ui::Win32Window& window = Open();
+    ::ShowWindow(window.Control("GroupBox2"), SW_SHOW);
+    Type("EdDirpdf", C(u"no-existe.pdf"));
+    Click("Button5");  // hidden, yet its handler is what a click runs
+    EXPECT_EQ(shown_, (std::vector<Shown>{{"win32_window_test", "Invalid argument to date encode."}}));
+    EXPECT_EQ(ListLines(window.Control("lb1")).size(), 1u);
+    answers_ = {std::nullopt};
+    Click("Button2");
+    EXPECT_EQ(ListLines(window.Control("lb1")).size(), 2u);
+}
+
+TEST_F(Win32WindowTest, TheListKeepsTheLast2000LinesWithTheLastInView) {
+    win32ui::Win32Window& window = Open();
+    for (int n = 1; n <= 2000; ++n) window.Handlers().log1(platform::DecodeUtf8(std::to_string(n)).value());
+    HWND list = window.Control("lb1");
+    std::vector<std::string> lines = ListLines(list);
+    ASSERT_EQ(lines.size(), 2000u);
+    EXPECT_EQ(lines.front(), "1");
+    EXPECT_EQ(lines.back(), "2000");
+    EXPECT_EQ(::SendMessageW(list, LB_GETCURSEL, 0, 0), 1999);
+    RECT item, area;
+    ::SendMessageW(list, LB_GETITEMRECT, 1999, reinterpret_cast<LPARAM>(&item));
+    ::GetClientRect(list, &area);
+    EXPECT_GE(item.top, 0);
+    EXPECT_LE(item.bottom, area.bottom);
+}
+
+TEST_F(Win32WindowTest, TabAndEnterGoAsInADialog) {
+    win32ui::Win32Window& window = Open();
+    std::vector<std::string> order;
+    HWND at = window.Control("lb1");
+    for (int i = 0; i < 5; ++i) {
+        order.push_back(NameOf(at));
+        at = ::GetNextDlgTabItem(window.Handle(), at, FALSE);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"lb1", "EdDir", "Button1", "Button2", "lb1"}));
+
+    // Through the loop: Tab moves the focus on, Enter presses the focused button.
+    ::SetFocus(window.Control("Button1"));
+    MSG tab{::GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    window.Dispatch(tab);
+    EXPECT_EQ(::GetFocus(), window.Control("Button2"));
+    answers_ = {std::nullopt};
+    MSG enter{::GetFocus(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    window.Dispatch(enter);
+    EXPECT_EQ(askedDirs_.size(), 1u);
+    // Enter in an edit presses nothing: the form has no default button.
+    ::SetFocus(window.Control("EdDir"));
+    MSG enterInEdit{::GetFocus(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    window.Dispatch(enterInEdit);
+    Pump();
+    EXPECT_EQ(askedDirs_.size(), 1u);
+    EXPECT_EQ(ListLines(window.Control("lb1")).size(), 2u);
+}
+
+namespace {
+
+// Answers the system dialog the test thread is about to show, from inside
+// its modal loop: notes the folder it shows, then presses one of its buttons.
+class DialogAnswer {
+public:
+    explicit DialogAnswer(int button) {
+        answer_ = this;
+        button_ = button;
+        timer_ = ::SetTimer(nullptr, 0, 100, Tick);
+    }
+    ~DialogAnswer() {
+        ::KillTimer(nullptr, timer_);
+        answer_ = nullptr;
+    }
+    std::string folder;
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        if (!answer_) return;
+        ::EnumThreadWindows(::GetCurrentThreadId(), Answer, 0);
+    }
+    static BOOL CALLBACK Answer(HWND window, LPARAM) {
+        if (ClassOf(window) != "#32770" || !::IsWindowVisible(window)) return TRUE;
+        wchar_t folder[MAX_PATH] = L"";
+        ::SendMessageW(window, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder));
+        answer_->folder = Utf8(reinterpret_cast<const char16_t*>(folder));
+        ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED), 0);
+        answer_ = nullptr;
+        return FALSE;
+    }
+    static inline DialogAnswer* answer_ = nullptr;
+    static inline int button_ = 0;
+    UINT_PTR timer_;
+};
+
+}  // namespace
+
+TEST_F(Win32WindowTest, TheSystemDialogOpensInTheEditsFolderAndTakesTheProposedName) {
+    win32ui::Win32Window& window = Open();
+    std::filesystem::create_directories(Host(C(u"f\\vacia")));
+    app::OpenDialog od1([&](const app::OpenDialog& settings) {
+        return win32ui::RunOpenFileDialog(window.Handle(), settings);
+    });
+    od1.InitialDir = C(u"f\\vacia");
+    od1.FileName = C(u"otra\\tmp.xml");  // only its name is proposed
+    {
+        DialogAnswer answer(IDOK);
+        ASSERT_TRUE(od1.Execute());
+        EXPECT_EQ(answer.folder, Utf8(C(u"f\\vacia")));
+    }
+    EXPECT_EQ(od1.FileName, C(u"f\\vacia\\tmp.xml"));  // a name that does not exist
+    {
+        DialogAnswer answer(IDCANCEL);
+        EXPECT_FALSE(od1.Execute());
+    }
+    EXPECT_EQ(od1.FileName, C(u"f\\vacia\\tmp.xml"));
+}
