@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 googletest cmake make
+bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 googletest cmake make wixl xvfb
 
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWERROR=ON
 cmake --build build-win -j "$(nproc)"

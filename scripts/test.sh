@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test, lane by lane:
-#  1. the Linux build, every warning an error;
+#  1. the Linux build, every warning an error, then its Debian package
+#     installed and removed;
 #  2. the same tests under AddressSanitizer (leaks included) and
 #     UndefinedBehaviorSanitizer;
 #  3. those again as an ordinary user (when run as root), where root's rights
 #     would hide a fault;
 #  4. each fuzz target for 20 seconds;
-#  5. the Windows build, every warning an error, under Wine.
+#  5. the Windows build, every warning an error, under Wine, then its MSI
+#     installed, used and removed.
 # Run as root (as CI does), a test that lacks what it needs (a small disk, a
 # second volume, extended attributes) fails instead of skipping.
 set -euo pipefail
@@ -21,6 +23,7 @@ lane "Linux build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWERROR=ON
 cmake --build build -j "$(nproc)"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+bash scripts/deb-roundtrip.sh build
 
 lane "sanitizers"
 # Outside the clone, so that an ordinary user can reach it.
@@ -41,4 +44,5 @@ bash scripts/fuzz.sh 20
 lane "Windows build under Wine"
 bash scripts/cross-build.sh
 bash scripts/wine-tests.sh build-win
+bash scripts/msi-roundtrip.sh build-win
 lane "done"
