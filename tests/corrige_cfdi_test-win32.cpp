@@ -130,3 +130,22 @@ TEST_F(CorrigeCfdiTest, ThePrefixOptionIsWrongUsageHere) {
         EXPECT_EQ(run.err.find("--prefijo", lines[0].size()), std::string::npos) << run.err;
     }
 }
+
+// What Explorer's properties and an inventory tool read of the program.
+TEST(CorrigeCfdiFile, CarriesItsVersion) {
+    const std::wstring program = fs::path(CORRIGE_CFDI).wstring();
+    DWORD ignored = 0;
+    std::vector<char> info(::GetFileVersionInfoSizeW(program.c_str(), &ignored));
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(::GetFileVersionInfoW(program.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+    auto value = [&](const wchar_t* name) {
+        void* text = nullptr;
+        UINT length = 0;
+        std::wstring path = std::wstring(L"\\StringFileInfo\\080A04B0\\") + name;
+        if (!::VerQueryValueW(info.data(), path.c_str(), &text, &length) || length == 0) return std::string();
+        return Utf8(std::u16string(static_cast<const char16_t*>(text), length - 1));
+    };
+    EXPECT_EQ(value(L"ProductVersion"), DZ_VERSION);
+    EXPECT_EQ(value(L"OriginalFilename"), "corrige-cfdi.exe");
+    EXPECT_EQ(value(L"CompanyName"), "Velmor");
+}
