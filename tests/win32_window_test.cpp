@@ -14,6 +14,7 @@
 
 #include "app/aplicacion.h"
 #include "app/form.h"
+#include "platform/error.h"
 #include "platform/unicode.h"
 #include "tests/scratch.h"
 #include "tests/stamp_texts.h"
@@ -137,6 +138,9 @@ protected:
 
 TEST_F(Win32WindowTest, TheControlsAreTheFormsWithItsTextsAndFont) {
     win32ui::Win32Window& window = Open();
+    // The form's font where the system has it (Windows does; Wine here has
+    // not), else the system's dialog font.
+    const std::string face = win32ui::FontExists(L"MS Sans Serif") ? "MS Sans Serif" : "MS Shell Dlg";
     EXPECT_EQ(TextOf(window.Handle()), "CFDI Velmor 2018");
     struct Kind {
         app::ControlKind kind;
@@ -162,6 +166,7 @@ TEST_F(Win32WindowTest, TheControlsAreTheFormsWithItsTextsAndFont) {
         LOGFONTW font{};
         ASSERT_TRUE(::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(made, WM_GETFONT, 0, 0)), sizeof font, &font));
         EXPECT_EQ(font.lfHeight, -11) << control.name;
+        EXPECT_EQ(Utf8(reinterpret_cast<const char16_t*>(font.lfFaceName)), face) << control.name;
     }
     EXPECT_EQ(::GetWindowLongW(window.Control("GroupBox1"), GWL_STYLE) & BS_TYPEMASK, BS_GROUPBOX);
     EXPECT_EQ(::SendMessageW(window.Control("lb1"), LB_GETITEMHEIGHT, 0, 0), 13);
@@ -303,7 +308,8 @@ TEST_F(Win32WindowTest, TabAndEnterGoAsInADialog) {
 namespace {
 
 // Answers the system dialog the test thread is about to show, from inside
-// its modal loop: notes the folder it shows, then presses one of its buttons.
+// its modal loop: notes its title, its message and the folder it shows,
+// then presses one of its buttons.
 class DialogAnswer {
 public:
     explicit DialogAnswer(int button) {
@@ -315,7 +321,7 @@ public:
         ::KillTimer(nullptr, timer_);
         answer_ = nullptr;
     }
-    std::string folder;
+    std::string title, text, folder;
 
 private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
@@ -324,9 +330,13 @@ private:
     }
     static BOOL CALLBACK Answer(HWND window, LPARAM) {
         if (ClassOf(window) != "#32770" || !::IsWindowVisible(window)) return TRUE;
+        answer_->title = TextOf(window);
+        // A message box's text is its static control 0xFFFF.
+        if (HWND text = ::GetDlgItem(window, 0xFFFF)) answer_->text = TextOf(text);
         wchar_t folder[MAX_PATH] = L"";
-        ::SendMessageW(window, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder));
-        answer_->folder = Utf8(reinterpret_cast<const char16_t*>(folder));
+        if (::SendMessageW(window, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder)) > 0) {
+            answer_->folder = Utf8(reinterpret_cast<const char16_t*>(folder));
+        }
         ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED), 0);
         answer_ = nullptr;
         return FALSE;
@@ -357,4 +367,13 @@ TEST_F(Win32WindowTest, TheSystemDialogOpensInTheEditsFolderAndTakesTheProposedN
         EXPECT_FALSE(od1.Execute());
     }
     EXPECT_EQ(od1.FileName, C(u"f\\vacia\\tmp.xml"));
+}
+
+TEST_F(Win32WindowTest, TheErrorBoxIsTheSystemsWithTheTitleAndTheMessage) {
+    Open();
+    app::Aplicacion application(win32ui::ShowErrorBox);
+    DialogAnswer answer(IDOK);
+    application.ShowException(platform::Error(u"No se puede leer la carpeta C:\\a\u00f1o"));
+    EXPECT_EQ(answer.title, "win32_window_test");
+    EXPECT_EQ(answer.text, "No se puede leer la carpeta C:\\a\u00f1o.");
 }

@@ -68,6 +68,9 @@ private:
 // the dialog fails.
 std::optional<std::u16string> RunOpenFileDialog(HWND owner, const app::OpenDialog& settings);
 
+// Whether the system has a font of that family.
+bool FontExists(const wchar_t* face);
+
 // The error box: the error icon and one OK button, over the active window.
 void ShowErrorBox(const std::u16string& title, const std::u16string& text);
 
