@@ -63,6 +63,11 @@ rm -f "$display_file"
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1
 # Dot-files are not hidden on Windows.
 "$wine" reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f </dev/null >/dev/null 2>&1
+# The desktop's process (explorer.exe) goes when no window is left on the
+# display and is started again by the next window, holding that test's pipes
+# open until it goes again, some seconds after the test ends. A window that
+# stays keeps one desktop process for the whole run.
+"$wine" notepad.exe </dev/null >/dev/null 2>&1 &
 echo "wine-tests: prefix ready in $((SECONDS - start)) s" >&2
 
 DZ_TEST_DRIVES=
