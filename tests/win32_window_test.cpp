@@ -142,6 +142,7 @@ TEST_F(Win32WindowTest, TheControlsAreTheFormsWithItsTextsAndFont) {
     // not), else the system's dialog font.
     const std::string face = win32ui::FontExists(L"MS Sans Serif") ? "MS Sans Serif" : "MS Shell Dlg";
     EXPECT_EQ(TextOf(window.Handle()), "CFDI Velmor 2018");
+    EXPECT_TRUE(shown_.empty());
     struct Kind {
         app::ControlKind kind;
         const char* className;

@@ -184,6 +184,8 @@ void Win32Window::CreateControls() {
 }
 
 void Win32Window::Layout() {
+    // The window is sized while it is made, before its controls are.
+    if (controls_.empty()) return;
     std::vector<std::string_view> containers{""};
     for (const app::Control& control : app::kFormControls) {
         if (control.kind == app::ControlKind::kPanel || control.kind == app::ControlKind::kGroupBox) {
@@ -223,14 +225,14 @@ LRESULT CALLBACK Win32Window::WindowProc(HWND window, UINT message, WPARAM wPara
     if (!self || self->window_ != window) return ::DefWindowProcW(window, message, wParam, lParam);
     // Nothing unwinds through the system's frames.
     try {
-        return self->Handle(message, wParam, lParam);
+        return self->OnMessage(message, wParam, lParam);
     } catch (const std::exception& error) {
         self->application_.ShowException(error);
         return 0;
     }
 }
 
-LRESULT Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Win32Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED) {
