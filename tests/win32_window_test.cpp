@@ -5,6 +5,7 @@
 
 #include <commdlg.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -377,4 +378,48 @@ TEST_F(Win32WindowTest, TheErrorBoxIsTheSystemsWithTheTitleAndTheMessage) {
     application.ShowException(platform::Error(u"No se puede leer la carpeta C:\\a\u00f1o"));
     EXPECT_EQ(answer.title, "win32_window_test");
     EXPECT_EQ(answer.text, "No se puede leer la carpeta C:\\a\u00f1o.");
+}
+
+namespace {
+
+// What the list sees while a batch runs: its paints, and the cursor at each.
+struct PaintWatch {
+    static inline WNDPROC system = nullptr;
+    static inline int paints = 0, waitPaints = 0;
+    static LRESULT CALLBACK Proc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_PAINT) {
+            ++paints;
+            waitPaints += ::GetCursor() == ::LoadCursorW(nullptr, IDC_WAIT);
+        }
+        return ::CallWindowProcW(system, list, message, wParam, lParam);
+    }
+};
+
+}  // namespace
+
+TEST_F(Win32WindowTest, ABatchShowsTheWaitCursorAndPaintsTheListWithoutRunningTheLoop) {
+    for (int i = 0; i < 300; ++i) WriteFile(Host(C(u"f\\") + platform::DecodeUtf8(std::to_string(i)).value() + u".xml"), kNoStamp);
+    win32ui::Win32Window& window = Open();
+    Type("EdDir", C(u"f"));
+    HWND list = window.Control("lb1");
+    PaintWatch::system = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PaintWatch::Proc)));
+    PaintWatch::paints = PaintWatch::waitPaints = 0;
+    // Handled only if the message loop runs.
+    ::PostMessageW(list, WM_NULL, 0, 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    Click("Button1");
+    const auto milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    const int paints = PaintWatch::paints, waitPaints = PaintWatch::waitPaints;
+    ::SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PaintWatch::system));
+
+    EXPECT_GE(paints, 1);                       // painted while the batch ran
+    EXPECT_LE(paints, 2 + milliseconds / 200);  // but not at every line
+    EXPECT_EQ(waitPaints, paints);
+    EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_EQ(ListLines(list).size(), 302u);
+    MSG message;
+    EXPECT_TRUE(::PeekMessageW(&message, list, WM_NULL, WM_NULL, PM_NOREMOVE));  // the loop did not run
 }
