@@ -228,9 +228,11 @@ TEST_F(WindowTest, AnErrorInABatchIsShownInTheBoxAndTheWindowGoesOn) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(ReadFile(DriveC() / "f" / "viejo.xml"), kRepairable);
 
-    answers_ = {std::nullopt};
+    // The dialog's answer goes into the real edit.
+    answers_ = {u"C:\\g\\tmp.xml"};
     Click(window.Button2);
-    EXPECT_EQ(Lines().back(), "Se selecciono directorio   C:\\f");
+    EXPECT_EQ(Utf8(window.EdDir->text()), "C:\\g");
+    EXPECT_EQ(Lines().back(), "Se selecciono directorio   C:\\g");
     EXPECT_EQ(shown_.size(), 1u);
 }
 
@@ -247,6 +249,19 @@ TEST_F(WindowTest, TheListKeepsTheLast2000LinesWithTheLastInView) {
     EXPECT_TRUE(window.lb1->viewport()->rect().contains(last)) << last.y();
     EXPECT_EQ(last.height(), 13);
     EXPECT_EQ(LogFile().size(), 2001u);
+}
+
+// The list's model catches up with lines dropped while it was not told.
+TEST_F(WindowTest, ABatchLongerThanTheListEndsWithItsLast2000Lines) {
+    for (int i = 0; i < 2100; ++i) WriteFile(DriveC() / "f" / (std::to_string(i) + ".xml"), kNoStamp);
+    qtui::QtWindow& window = Open();
+    Type(window.EdDir, "C:\\f");
+    Click(window.Button1);
+    std::vector<std::string> file = LogFile();
+    ASSERT_EQ(file.size(), 2102u);
+    EXPECT_EQ(Lines(), std::vector<std::string>(file.end() - 2000, file.end()));
+    EXPECT_EQ(window.lb1->currentIndex().row(), 1999);
+    EXPECT_TRUE(window.lb1->viewport()->rect().contains(window.lb1->visualRect(window.lb1->currentIndex())));
 }
 
 TEST_F(WindowTest, ABatchShowsTheWaitCursorAndPaintsTheListWithoutRunningTheLoop) {
