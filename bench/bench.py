@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Measures the correction command against grep, sed, cat and a safe-rewrite
-floor, the window against the companion, one log line, and the growth from
-1,000 to 100,000 files; writes bench/RESULTS.md and bench/growth.png.
+"""Measures the correction command against grep, ripgrep, sed, cat and a
+safe-rewrite floor (warm, and cold where the page cache can be dropped), the
+window against the companion, one log line, and the growth from 1,000 to
+100,000 files; writes RESULTS.md and growth.png.
 
 Every comparison runs its commands in turn, round after round, so that a
-machine that slows down meanwhile slows all of them alike; the figures are
-medians. Warm cache: each command runs once before the rounds. Nothing here
-is a test and nothing is asserted."""
+machine that slows down meanwhile slows all of them alike. Times are medians,
+wall and CPU (user + system); a ratio is the median of the ratios of each
+round, whose commands ran one after the other. Warm cache: each command runs
+once before the rounds. Nothing here is a test and nothing is asserted."""
 
 import argparse
 import datetime
@@ -26,38 +28,71 @@ ATTRIBUTE = ('xsi:schemaLocation="http://www.sat.gob.mx/TimbreFiscalDigital '
 GREP_PATTERN = 'xsi:schemaLocation="http://www.sat.gob.mx/TimbreFiscalDigital'
 
 
+class Run:
+    """One run: wall and CPU seconds, peak resident kilobytes."""
+    def __init__(self, wall, cpu, peak):
+        self.wall, self.cpu, self.peak = wall, cpu, peak
+
+
 def run_once(command, prepare=None):
-    """Wall seconds and peak resident kilobytes of one run. The peak comes from
-    GNU time, whose child starts small; a child of this interpreter would count
-    the interpreter's own pages from before its exec."""
+    """One run of command. The CPU time and the peak come from GNU time, whose
+    child starts small; a child of this interpreter would count the
+    interpreter's own pages from before its exec."""
     if prepare:
         prepare()
-    with tempfile.NamedTemporaryFile("r") as peak:
+    with tempfile.NamedTemporaryFile("r") as report:
         start = time.perf_counter()
-        child = subprocess.run(["/usr/bin/time", "-q", "-f", "%M", "-o", peak.name] + command,
+        child = subprocess.run(["/usr/bin/time", "-q", "-f", "%M %U %S", "-o", report.name] + command,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        seconds = time.perf_counter() - start
-        kilobytes = int(peak.read().split()[-1])
+        wall = time.perf_counter() - start
+        kilobytes, user, system = report.read().split()[-3:]
     error = "\n".join(line for line in child.stderr.decode(errors="replace").splitlines()
                       if "XDG_RUNTIME_DIR" not in line)
     # grep -L answers 1 when it lists no file; anything on standard error is a failure.
     if child.returncode not in (0, 1) or error:
         sys.exit(f"{' '.join(command)} failed: {error}")
-    return seconds, kilobytes
+    return Run(wall, float(user) + float(system), int(kilobytes))
 
 
-def compare(commands, rounds, prepare=None):
-    """Medians (seconds, peak KB) for each named command, run in turn."""
-    for command in commands.values():
-        run_once(command, prepare)
-    times = {name: [] for name in commands}
-    peaks = {name: [] for name in commands}
+class Result:
+    """What a command gave over the rounds of one comparison."""
+    def __init__(self, runs):
+        self.runs = runs
+        self.wall = statistics.median(run.wall for run in runs)
+        self.cpu = statistics.median(run.cpu for run in runs)
+        self.peak = max(run.peak for run in runs)
+
+    def ratio(self, baseline, of="wall"):
+        """The median over the rounds of this run's time over the baseline's."""
+        return statistics.median(getattr(mine, of) / max(getattr(theirs, of), 1e-9)
+                                 for mine, theirs in zip(self.runs, baseline.runs))
+
+
+def compare(commands, rounds, prepare=None, warm=True):
+    """A Result for each named command, the commands run in turn each round."""
+    if warm:
+        for command in commands.values():
+            run_once(command, prepare)
+    runs = {name: [] for name in commands}
     for _ in range(rounds):
         for name, command in commands.items():
-            seconds, peak = run_once(command, prepare)
-            times[name].append(seconds)
-            peaks[name].append(peak)
-    return {name: (statistics.median(times[name]), max(peaks[name])) for name in commands}
+            runs[name].append(run_once(command, prepare))
+    return {name: Result(runs[name]) for name in commands}
+
+
+def drop_caches():
+    """Empties the page cache, so the next run reads from the disk."""
+    subprocess.run(["sync"], check=True)
+    with open("/proc/sys/vm/drop_caches", "w") as caches:
+        caches.write("3\n")
+
+
+def can_drop_caches():
+    try:
+        drop_caches()
+        return True
+    except OSError:
+        return False
 
 
 def fresh_copy(source, target):
@@ -93,28 +128,49 @@ class Bench:
     def windows(self, folder):
         return "C:\\" + os.path.relpath(folder, self.drive_c).replace("/", "\\")
 
-    def corrige(self, folder):
-        return [self.tool("corrige-cfdi"), "--prefijo", self.prefix, self.windows(folder)]
+    def corrige(self, folder, windows_path=True):
+        """The companion on folder, named as a Windows path or as a Linux one."""
+        return [self.tool("corrige-cfdi"), "--prefijo", self.prefix,
+                self.windows(folder) if windows_path else folder]
 
     def window(self, folder):
         return [self.tool("bench/window_batch"), self.prefix, self.windows(folder)]
+
+    @staticmethod
+    def grep(folder):
+        return ["grep", "-L", "-r", "-F", "--include=*.xml", GREP_PATTERN, folder]
+
+    @staticmethod
+    def ripgrep(folder):
+        return ["rg", "--files-without-match", "-F", "--no-ignore", "--hidden", "-g", "*.xml", "--max-depth",
+                "1", GREP_PATTERN, folder]
 
     def verify(self, count):
         folder = self.corpus(f"correct-{count}", count, 100, 0)
         find_xml = ["find", folder, "-maxdepth", "1", "-name", "*.xml"]
         cat = ["sh", "-c", " ".join(find_xml) + " -print0 | xargs -0 cat > /dev/null"]
         return compare({
-            "corrige-cfdi": self.corrige(folder),
-            "grep -L -F": ["grep", "-L", "-r", "-F", "--include=*.xml", GREP_PATTERN, folder],
+            "corrige-cfdi C:\\...": self.corrige(folder),
+            "corrige-cfdi /...": self.corrige(folder, windows_path=False),
+            "grep -L -F": self.grep(folder),
+            "rg --files-without-match -F": self.ripgrep(folder),
             "cat (floor)": cat,
             "same-calls floor": [self.tool("bench/verify_floor"), folder],
         }, self.rounds)
+
+    def verify_cold(self, count):
+        folder = self.corpus(f"correct-{count}", count, 100, 0)
+        return compare({
+            "corrige-cfdi C:\\...": self.corrige(folder),
+            "grep -L -F": self.grep(folder),
+            "rg --files-without-match -F": self.ripgrep(folder),
+        }, self.rounds, drop_caches, warm=False)
 
     def verify_growth(self, count):
         folder = self.corpus(f"correct-{count}", count, 100, 0)
         return compare({
             "corrige-cfdi": self.corrige(folder),
-            "grep -L -F": ["grep", "-L", "-r", "-F", "--include=*.xml", GREP_PATTERN, folder],
+            "grep -L -F": self.grep(folder),
         }, self.rounds)
 
     def mixed_growth(self, count):
@@ -168,45 +224,66 @@ def machine():
     return f"{cpu}, {os.cpu_count()} cores, {memory} MB, Linux {platform.release()}"
 
 
+def filesystem_of(path):
+    """The mounted file system's own name (ext4, xfs, tmpfs, ...); the
+    superblock's magic number would not tell ext4 from ext2."""
+    found = subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "-T", path], capture_output=True, text=True)
+    return found.stdout.strip() or "unknown"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True)
     parser.add_argument("--data", required=True)
-    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--sizes", default="1000,10000,100000")
-    parser.add_argument("--out", default=os.path.dirname(os.path.abspath(__file__)))
+    parser.add_argument("--out", help="where RESULTS.md and growth.png go: by default bench/ for a full "
+                                      "run (15 rounds or more, up to 100000 files), else the build folder")
     args = parser.parse_args()
     sizes = [int(size) for size in args.sizes.split(",")]
+    full = args.rounds >= 15 and max(sizes) >= 100000
+    out = args.out or (os.path.dirname(os.path.abspath(__file__)) if full else os.path.abspath(args.build))
     bench = Bench(os.path.abspath(args.build), os.path.abspath(args.data), args.rounds)
-    filesystem = subprocess.run(["stat", "-f", "-c", "%T", args.data], capture_output=True,
-                                text=True).stdout.strip()
+    cold = can_drop_caches()
 
     lines = ["# Benchmark results", "",
              f"Made by `bench/run.sh` on {datetime.date.today().isoformat()}: {machine()}; "
-             f"files on {filesystem}. Medians of {args.rounds} rounds, warm cache, every "
-             "command of a table run in turn in each round.", ""]
+             f"files on {filesystem_of(args.data)}. {args.rounds} rounds, every command of a table "
+             "run in turn in each round; times are medians, wall and CPU (user + system), and a "
+             "ratio is the median of the ratios of each round.", ""]
 
     def table(title, note, results, baseline):
         lines.extend([f"## {title}", "", note, "",
-                      "| command | time | peak memory | ratio to " + baseline + " |",
-                      "|---|---|---|---|"])
-        base = results[baseline][0]
-        for name, (seconds, peak) in results.items():
-            lines.append(f"| {name} | {ms(seconds)} | {peak / 1024:.1f} MB | {seconds / base:.2f} |")
+                      f"| command | wall | CPU | peak memory | wall / {baseline} | CPU / {baseline} |",
+                      "|---|---|---|---|---|---|"])
+        base = results[baseline]
+        for name, result in results.items():
+            lines.append(f"| {name} | {ms(result.wall)} | {ms(result.cpu)} | {result.peak / 1024:.1f} MB | "
+                         f"{result.ratio(base):.2f} | {result.ratio(base, 'cpu'):.2f} |")
         lines.append("")
         return results
 
     ten = 10000 if 10000 in sizes else sizes[0]
-    verify = table(f"Verify pass: {ten} invoices, all already correct",
-                   "`corrige-cfdi` on `C:\\...` against `grep -L -F` over the same files, reading "
-                   "them all with `cat` (a floor), and `bench/verify_floor`, which asks the system "
-                   "per file only what the program's file semantics need (the listing's look-up and "
-                   "DOS attribute, the time, a shared open, the size, one read).",
+    verify = table(f"Verify pass: {ten} invoices, all already correct, warm cache",
+                   "`corrige-cfdi` on the folder as a `C:\\...` path and as a Linux path, against "
+                   "`grep -L -F` and `rg --files-without-match -F` over the same files, reading them "
+                   "all with `cat` (a floor), and `bench/verify_floor`, which asks the system per file "
+                   "only what the program's file semantics need (the listing's look-up and DOS "
+                   "attribute, the time, a shared open, the size, one read).",
                    bench.verify(ten), "grep -L -F")
+    if cold:
+        verify_cold = table(f"Verify pass: {ten} invoices, all already correct, cold cache",
+                            "The page cache emptied (`/proc/sys/vm/drop_caches`) before every run.",
+                            bench.verify_cold(ten), "grep -L -F")
+    else:
+        verify_cold = None
+        lines.extend(["## Verify pass, cold cache", "",
+                      "Not measured: the page cache cannot be dropped here (it takes root).", ""])
     repair = table("Repair pass: 1000 repairable invoices, a fresh copy before every run",
-          "Against `sed -i` making the same insertion (no flush, no time kept) and the "
-          "safe-rewrite floor (`bench/safe_rewrite_floor`: read, write a temporary file, flush "
-          "it, rename it over, put the time back).", bench.repair(1000), "safe-rewrite floor")
+                   "Against `sed -i` making the same insertion (no flush, no time kept) and the "
+                   "safe-rewrite floor (`bench/safe_rewrite_floor`: read, write a temporary file, flush "
+                   "it, rename it over, put the time back, one file after the other).",
+                   bench.repair(1000), "safe-rewrite floor")
     mixed = table(f"Mixed folder: {ten} invoices, 70% correct, 25% repairable, 5% other",
                   "The companion against the same folder through the window (`bench/window_batch`: "
                   "Qt offscreen, the folder typed into `EdDir`, `Button1` clicked; process start "
@@ -225,37 +302,53 @@ def main():
     for size in sizes:
         verified = bench.verify_growth(size)
         mixed_run = bench.mixed_growth(size)
-        growth.append((size, verified["corrige-cfdi"], verified["grep -L -F"][0], mixed_run["corrige-cfdi"],
-                       mixed_run["safe-rewrite floor"][0]))
+        growth.append((size, verified["corrige-cfdi"], verified["grep -L -F"], mixed_run["corrige-cfdi"],
+                       mixed_run["safe-rewrite floor"]))
     lines.extend(["## Growth", "",
                   "The verify pass beside `grep -L -F`; the mixed folders as above, a fresh copy before "
-                  "every run, beside the safe-rewrite floor on the same folder.", "",
+                  "every run, beside the safe-rewrite floor on the same folder. Wall times.", "",
                   "| files | verify | per file | peak | grep | mixed | per file | peak | floor |",
                   "|---|---|---|---|---|---|---|---|---|"])
-    for size, (vt, vp), gt, (mt, mp), ft in growth:
-        lines.append(f"| {size} | {ms(vt)} | {vt / size * 1e6:.0f} µs | {vp / 1024:.1f} MB | {ms(gt)} | "
-                     f"{ms(mt)} | {mt / size * 1e6:.0f} µs | {mp / 1024:.1f} MB | {ms(ft)} |")
+    for size, v, g, m, f in growth:
+        lines.append(f"| {size} | {ms(v.wall)} | {v.wall / size * 1e6:.0f} µs | {v.peak / 1024:.1f} MB | "
+                     f"{ms(g.wall)} | {ms(m.wall)} | {m.wall / size * 1e6:.0f} µs | {m.peak / 1024:.1f} MB | "
+                     f"{ms(f.wall)} |")
     lines.extend(["", "![Time against the number of files](growth.png)", ""])
 
-    grep = verify["grep -L -F"][0]
+    grep = verify["grep -L -F"]
     lines.extend(["## Against the targets", "",
-                  "| target | measured |", "|---|---|",
-                  f"| verify ≤ 1.3 × grep -L -F | {verify['corrige-cfdi'][0] / grep:.2f} |"])
-    lines.append(f"| repair ≤ 1.15 × the safe-rewrite floor | "
-                 f"{repair['corrige-cfdi'][0] / repair['safe-rewrite floor'][0]:.2f} |")
-    lines.append(f"| window ≤ 1.2 × the companion | "
-                 f"{mixed['window (Button1Click)'][0] / mixed['corrige-cfdi'][0]:.2f} |")
+                  "| figure | target | wall | CPU |", "|---|---|---|---|"])
+    for path in ("C:\\...", "/..."):
+        mine = verify[f"corrige-cfdi {path}"]
+        lines.append(f"| verify, {ten} correct files, warm, `{path}` | ≤ 1.0 × grep -L -F | "
+                     f"{mine.ratio(grep):.2f} | {mine.ratio(grep, 'cpu'):.2f} |")
+    if verify_cold:
+        mine = verify_cold["corrige-cfdi C:\\..."]
+        lines.append(f"| verify, cold cache | ≤ 0.5 × grep -L -F | {mine.ratio(verify_cold['grep -L -F']):.2f} | "
+                     f"{mine.ratio(verify_cold['grep -L -F'], 'cpu'):.2f} |")
+        lines.append(f"| verify, cold cache | ahead of ripgrep (< 1.0) | "
+                     f"{mine.ratio(verify_cold['rg --files-without-match -F']):.2f} | "
+                     f"{mine.ratio(verify_cold['rg --files-without-match -F'], 'cpu'):.2f} |")
+    floor = repair["safe-rewrite floor"]
+    lines.append(f"| repair, 1000 files | ≤ 0.5 × the safe-rewrite floor | "
+                 f"{repair['corrige-cfdi'].ratio(floor):.2f} | {repair['corrige-cfdi'].ratio(floor, 'cpu'):.2f} |")
+    lines.append(f"| repair, 1000 files | ahead of sed -i (< 1.0) | "
+                 f"{repair['corrige-cfdi'].ratio(repair['sed -i']):.2f} | "
+                 f"{repair['corrige-cfdi'].ratio(repair['sed -i'], 'cpu'):.2f} |")
+    window = mixed["window (Button1Click)"]
+    lines.append(f"| window vs companion | ≤ 1.05 | {window.ratio(mixed['corrige-cfdi']):.2f} | "
+                 f"{window.ratio(mixed['corrige-cfdi'], 'cpu'):.2f} |")
     biggest = growth[-1]
-    lines.append(f"| peak memory at {biggest[0]} files ≤ 64 MB | verify {biggest[1][1] / 1024:.1f} MB, "
-                 f"mixed {biggest[3][1] / 1024:.1f} MB |")
+    lines.append(f"| peak memory at {biggest[0]} files | ≤ 32 MB | verify {biggest[1].peak / 1024:.1f} MB, "
+                 f"mixed {biggest[3].peak / 1024:.1f} MB | |")
     lines.append("")
 
-    os.makedirs(args.out, exist_ok=True)
+    os.makedirs(out, exist_ok=True)
     data_file = os.path.join(args.data, "growth.dat")
-    with open(data_file, "w") as out:
-        for size, (vt, _), gt, (mt, _), ft in growth:
-            out.write(f"{size} {vt} {gt} {mt} {ft}\n")
-    plot = os.path.join(args.out, "growth.png")
+    with open(data_file, "w") as data:
+        for size, v, g, m, f in growth:
+            data.write(f"{size} {v.wall} {g.wall} {m.wall} {f.wall}\n")
+    plot = os.path.join(out, "growth.png")
     subprocess.run(["gnuplot", "-e",
                     "set terminal png size 800,500; "
                     f"set output '{plot}'; "
@@ -266,11 +359,12 @@ def main():
                     "'' using 1:3 with linespoints title 'grep -L -F, same files', "
                     "'' using 1:4 with linespoints title 'mixed (70/25/5)', "
                     "'' using 1:5 with linespoints title 'safe-rewrite floor, same mixed files', "
-                    f"'' using 1:($1*{growth[0][1][0] / growth[0][0]}) with lines dashtype 2 "
+                    f"'' using 1:($1*{growth[0][1].wall / growth[0][0]}) with lines dashtype 2 "
                     "title 'verify, linear from the first size'"], check=True)
-    with open(os.path.join(args.out, "RESULTS.md"), "w") as out:
-        out.write("\n".join(lines))
+    with open(os.path.join(out, "RESULTS.md"), "w") as results:
+        results.write("\n".join(lines))
     print("\n".join(lines))
+    print(f"\nwritten to {out}", file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds what the benchmarks run, makes their corpora (once, in the data
-# folder) and measures; writes bench/RESULTS.md and bench/growth.png.
-#   bash bench/run.sh [--rounds N] [--sizes 1000,10000,100000]
+# folder) and measures; writes RESULTS.md and growth.png (into bench/ for a
+# full run, else into the build folder).
+#   bash bench/run.sh [--rounds N] [--sizes 1000,10000,100000] [--out FOLDER]
 # The data folder (BENCH_DATA, by default build-bench/data) needs about 3 GB
 # for the 100,000-file folders and their working copies.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-bash scripts/install-deps.sh python3 gnuplot-nox time
+bash scripts/install-deps.sh python3 gnuplot-nox time ripgrep util-linux
 
 # The same build type as the program people run.
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo
