@@ -1,12 +1,24 @@
 #include "app/ZUvozAviraz2018.h"
 
 #include <exception>
+#include <utility>
 
 #include "app/organizador_pdf.h"
 #include "app/startup.h"
 #include "support/path_text.h"
 
 namespace app {
+
+std::optional<Button> ButtonNamed(std::string_view name) {
+    static constexpr std::pair<std::string_view, Button> kButtons[] = {
+        {"Button1", Button::kButton1}, {"Button2", Button::kButton2}, {"Button3", Button::kButton3},
+        {"Button4", Button::kButton4}, {"Button5", Button::kButton5},
+    };
+    for (auto [named, button] : kButtons) {
+        if (named == name) return button;
+    }
+    return std::nullopt;
+}
 
 // For the length of a batch, errors included: the wait cursor, and the list
 // shown whole when it ends.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/activity_log.h"
 #include "app/aplicacion.h"
@@ -14,6 +15,10 @@ namespace app {
 
 enum class Edit { kEdDir, kEdDirpdf };
 enum class Button { kButton1, kButton2, kButton3, kButton4, kButton5 };
+
+// The button a control of the form is, by its name; nothing for a control
+// that is no button of a handler.
+std::optional<Button> ButtonNamed(std::string_view name);
 
 // What the handlers see of their window. Each front-end is one: it makes the
 // controls of the form and calls the handlers; the handlers hold the logic.

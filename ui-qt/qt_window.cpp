@@ -55,7 +55,7 @@ QWidget* NewControl(const app::Control& control, QWidget* parent) {
 
 }  // namespace
 
-QtWindow::QtWindow(app::Aplicacion& application, DialogRunner runDialog)
+QtWindow::QtWindow(app::Aplicacion& application, app::OpenDialog::Runner runDialog)
     : runDialog_(runDialog ? std::move(runDialog)
                            : [this](const app::OpenDialog& settings) { return RunFileDialog(this, settings); }),
       handlers_(application, *this) {
@@ -133,12 +133,11 @@ void QtWindow::CreateControls() {
     model_ = std::make_unique<ActivityLogModel>(handlers_.Log(), app::kListItemHeight, nullptr);
     lb1->setModel(model_.get());
 
-    const std::pair<QPushButton*, app::Button> clicks[] = {
-        {Button1, app::Button::kButton1}, {Button2, app::Button::kButton2}, {Button3, app::Button::kButton3},
-        {Button4, app::Button::kButton4}, {Button5, app::Button::kButton5},
-    };
-    for (auto [button, which] : clicks) {
-        connect(button, &QPushButton::clicked, this, [this, which = which] { handlers_.Click(which); });
+    for (const app::Control& control : app::kFormControls) {
+        if (std::optional<app::Button> button = app::ButtonNamed(control.name)) {
+            connect(static_cast<QPushButton*>(find(control.name)), &QPushButton::clicked, this,
+                    [this, which = *button] { handlers_.Click(which); });
+        }
     }
 }
 

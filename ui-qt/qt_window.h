@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,10 +21,8 @@ class ActivityLogModel;
 // The window's form in Qt widgets, over the handlers.
 class QtWindow final : public QWidget, public app::WindowControls {
 public:
-    using DialogRunner = std::function<std::optional<std::u16string>(const app::OpenDialog& settings)>;
-
     // runDialog answers od1; by default the toolkit's file dialog.
-    explicit QtWindow(app::Aplicacion& application, DialogRunner runDialog = {});
+    explicit QtWindow(app::Aplicacion& application, app::OpenDialog::Runner runDialog = {});
     ~QtWindow() override;
 
     app::ZURuziRadira& Handlers() { return handlers_; }
@@ -57,7 +54,7 @@ private:
     void CreateControls();
     QLineEdit* EditOf(app::Edit edit) const;
 
-    DialogRunner runDialog_;
+    app::OpenDialog::Runner runDialog_;
     app::ZURuziRadira handlers_;
     // Goes before the log it shows; the list then falls back to an empty model.
     std::unique_ptr<ActivityLogModel> model_;

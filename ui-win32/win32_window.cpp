@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <exception>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -118,7 +119,7 @@ bool ShownItself(HWND window) { return (::GetWindowLongW(window, GWL_STYLE) & WS
 
 }  // namespace
 
-Win32Window::Win32Window(app::Aplicacion& application, DialogRunner runDialog)
+Win32Window::Win32Window(app::Aplicacion& application, app::OpenDialog::Runner runDialog)
     : application_(application),
       runDialog_(runDialog ? std::move(runDialog)
                            : [this](const app::OpenDialog& settings) { return RunOpenFileDialog(window_, settings); }),
@@ -235,14 +236,13 @@ LRESULT CALLBACK Win32Window::WindowProc(HWND window, UINT message, WPARAM wPara
 LRESULT Win32Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED) {
-            static constexpr std::pair<std::string_view, app::Button> kButtons[] = {
-                {"Button1", app::Button::kButton1}, {"Button2", app::Button::kButton2},
-                {"Button3", app::Button::kButton3}, {"Button4", app::Button::kButton4},
-                {"Button5", app::Button::kButton5},
-            };
-            for (auto [name, button] : kButtons) {
-                if (reinterpret_cast<HWND>(lParam) == Control(name) && lParam) handlers_.Click(button);
+        // A control's id is its place in the form, past kFirstId.
+        if (HIWORD(wParam) == BN_CLICKED && lParam) {
+            const std::size_t index = LOWORD(wParam) - static_cast<std::size_t>(kFirstId);
+            if (LOWORD(wParam) >= kFirstId && index < std::size(app::kFormControls)) {
+                if (std::optional<app::Button> button = app::ButtonNamed(app::kFormControls[index].name)) {
+                    handlers_.Click(*button);
+                }
             }
         }
         return 0;

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,12 +14,10 @@ namespace win32ui {
 // The window's form in the system's own controls, over the handlers.
 class Win32Window final : public app::WindowControls {
 public:
-    using DialogRunner = std::function<std::optional<std::u16string>(const app::OpenDialog& settings)>;
-
     // Makes the window and its controls, hidden, then runs FormCreate.
     // runDialog answers od1; by default the system's open dialog. Raises when
     // the system makes no window (no desktop to show it on).
-    explicit Win32Window(app::Aplicacion& application, DialogRunner runDialog = {});
+    explicit Win32Window(app::Aplicacion& application, app::OpenDialog::Runner runDialog = {});
     ~Win32Window() override;
     Win32Window(const Win32Window&) = delete;
     Win32Window& operator=(const Win32Window&) = delete;
@@ -53,7 +50,7 @@ private:
     HWND EditOf(app::Edit edit) const;
 
     app::Aplicacion& application_;
-    DialogRunner runDialog_;
+    app::OpenDialog::Runner runDialog_;
     HWND window_ = nullptr;
     HFONT font_ = nullptr;
     std::map<std::string_view, HWND, std::less<>> controls_;
