@@ -19,15 +19,6 @@ namespace platform {
 
 namespace {
 
-using std::chrono::nanoseconds;
-using std::chrono::seconds;
-
-std::optional<FileTime> FromTimespec(const timespec& time) {
-    constexpr auto kLimit = std::chrono::duration_cast<seconds>(FileTime::duration::max()).count() - 1;
-    if (time.tv_sec > kLimit || time.tv_sec < -kLimit) return std::nullopt;
-    return FileTime(std::chrono::duration_cast<FileTime::duration>(seconds(time.tv_sec) + nanoseconds(time.tv_nsec)));
-}
-
 // O_NONBLOCK only so that a FIFO under a file's name cannot hang the open.
 int OpenExisting(const std::string& hostPath, int access) {
     return ::open(hostPath.c_str(), access | O_CLOEXEC | O_NONBLOCK);

@@ -15,6 +15,13 @@ static_assert(std::chrono::duration_cast<Ticks>(FileTime::duration::min()) + kUn
 
 }  // namespace
 
+FileVersion VersionOf(const BY_HANDLE_FILE_INFORMATION& info) {
+    auto joined = [](DWORD high, DWORD low) { return std::uint64_t(high) << 32 | low; };
+    return {{info.dwVolumeSerialNumber, joined(info.nFileIndexHigh, info.nFileIndexLow),
+             joined(info.nFileSizeHigh, info.nFileSizeLow),
+             joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)}};
+}
+
 std::optional<FileTime> FromFiletime(const FILETIME& time) {
     std::uint64_t raw = (std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime;
     if (raw > std::uint64_t(INT64_MAX)) return std::nullopt;

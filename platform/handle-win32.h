@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/file_ops.h"
+#include "platform/whole_file.h"
 
 namespace platform {
 
@@ -75,6 +76,9 @@ std::u16string FromWide(std::wstring_view text);
 // a FileTime cannot hold.
 std::optional<FileTime> FromFiletime(const FILETIME& time);
 FILETIME ToFiletime(FileTime time);
+
+// The version of the file an information record was read from.
+FileVersion VersionOf(const BY_HANDLE_FILE_INFORMATION& info);
 
 // A path up to and with its last separator ("\\" or "/"), or its drive
 // ("X:") when it has none; empty for a bare name: where a file beside it goes.

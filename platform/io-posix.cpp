@@ -1,6 +1,7 @@
 #include "platform/io-posix.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <stdlib.h>
 #include <sys/xattr.h>
@@ -82,6 +83,22 @@ timespec ToTimespec(FileTime time) {
     std::chrono::nanoseconds since = time.time_since_epoch();
     std::chrono::seconds whole = std::chrono::floor<std::chrono::seconds>(since);
     return timespec{static_cast<time_t>(whole.count()), static_cast<long>((since - whole).count())};
+}
+
+std::optional<FileTime> FromTimespec(const timespec& time) {
+    using std::chrono::seconds;
+    constexpr auto kLimit = std::chrono::duration_cast<seconds>(FileTime::duration::max()).count() - 1;
+    if (time.tv_sec > kLimit || time.tv_sec < -kLimit) return std::nullopt;
+    return FileTime(std::chrono::duration_cast<FileTime::duration>(seconds(time.tv_sec) +
+                                                                   std::chrono::nanoseconds(time.tv_nsec)));
+}
+
+FileVersion VersionOf(const struct stat& st) {
+    // Wrapping where a time lies past what nanoseconds in 64 bits hold: only equality counts.
+    const std::uint64_t nanoseconds =
+        static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+    return {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+             static_cast<std::uint64_t>(st.st_size), nanoseconds}};
 }
 
 std::string HostFolderOf(const std::string& hostPath) {

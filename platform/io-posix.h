@@ -14,6 +14,7 @@
 
 #include "platform/file_ops.h"
 #include "platform/filesystem.h"
+#include "platform/whole_file.h"
 
 namespace platform {
 
@@ -73,8 +74,13 @@ std::optional<FileAttributes> OpenFileAttributes(int fd, const std::string& host
 // written: a write by a process without CAP_FSETID clears the set-id bits.
 bool CopyOwnerModeAndAttributes(int from, int to, const struct stat& st);
 
-// A file time as the system's time stamps take it.
+// A file time as the system's time stamps take it, and back: nothing for one
+// a FileTime cannot hold.
 timespec ToTimespec(FileTime time);
+std::optional<FileTime> FromTimespec(const timespec& time);
+
+// The version of the file a status was read from.
+FileVersion VersionOf(const struct stat& st);
 
 // The folder that holds hostPath: "." for a bare name, "/" for one in the root.
 std::string HostFolderOf(const std::string& hostPath);

@@ -21,14 +21,6 @@ namespace platform {
 
 namespace {
 
-FileVersion VersionOf(const struct stat& st) {
-    // Wrapping where a time lies past what nanoseconds in 64 bits hold: only equality counts.
-    const std::uint64_t nanoseconds =
-        static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
-    return {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-             static_cast<std::uint64_t>(st.st_size), nanoseconds}};
-}
-
 // Whether the file open and locked as fd is still the one hostPath names,
 // as expected: a writer may have put another in its place, or written to it,
 // between the read and the lock.

@@ -41,13 +41,6 @@ std::wstring FullPath(const std::wstring& name) {
         [&](wchar_t* buffer, DWORD room) { return ::GetFullPathNameW(name.c_str(), room, buffer, nullptr); });
 }
 
-FileVersion VersionOf(const BY_HANDLE_FILE_INFORMATION& info) {
-    auto joined = [](DWORD high, DWORD low) { return std::uint64_t(high) << 32 | low; };
-    return {{info.dwVolumeSerialNumber, joined(info.nFileIndexHigh, info.nFileIndexLow),
-             joined(info.nFileSizeHigh, info.nFileSizeLow),
-             joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)}};
-}
-
 constexpr DWORD kRefusedAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
 
