@@ -1,5 +1,7 @@
 #include "app/correccion_tfd.h"
 
+#include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -147,6 +149,22 @@ struct BytePatterns {
 
 }  // namespace
 
+// The patterns as bytes, and the text inserted, made once.
+struct CorreccionTfd::Narrow {
+    BytePatterns patterns;
+    std::string insertion;
+};
+
+namespace {
+
+Patterns<char16_t> WidePatterns(const CorreccionTfd& rule) {
+    return {rule.sBuscar,  rule.sBuscar1,  kAttributeName,
+            QuotedValue(rule.sInsertar), rule.SVersion, rule.SVersionm,
+            QuotedValue(rule.SVersion11)};
+}
+
+}  // namespace
+
 CorreccionTfd::CorreccionTfd(ActivityLog& log)
     : sBuscar(u"<tfd:TimbreFiscalDigital xmlns:xsd=" + Quoted(kXmlSchema) + u" xmlns:xsi=" +
               Quoted(kXmlSchemaInstance) + u" Version=" + Quoted(u"1.1")),
@@ -156,7 +174,21 @@ CorreccionTfd::CorreccionTfd(ActivityLog& log)
       SVersion(u"Version="),
       SVersionm(u"version="),
       SVersion11(Quoted(u"1.1")),
-      log_(log) {}
+      log_(log),
+      narrow_(std::make_unique<Narrow>()) {
+    const Patterns<char16_t> wide = WidePatterns(*this);
+    BytePatterns& narrow = narrow_->patterns;
+    narrow.buscar = narrow.Narrow(wide.buscar);
+    narrow.buscar1 = narrow.Narrow(wide.buscar1);
+    narrow.attributeName = narrow.Narrow(wide.attributeName);
+    narrow.location = narrow.Narrow(wide.location);
+    narrow.version = narrow.Narrow(wide.version);
+    narrow.versionm = narrow.Narrow(wide.versionm);
+    narrow.version11 = narrow.Narrow(wide.version11);
+    narrow_->insertion = narrow.Narrow(u" " + sInsertar + u" ");
+}
+
+CorreccionTfd::~CorreccionTfd() = default;
 
 // Most files need no change. In a file read byte for byte (a single-byte ANSI
 // code page) or as UTF-8, an ASCII pattern stands in the bytes just where it stands in
@@ -164,6 +196,12 @@ CorreccionTfd::CorreccionTfd(ActivityLog& log)
 // blanks, so the bytes decide as the text would; only a file to repair, or
 // one in UTF-16, is decoded.
 bool CorreccionTfd::Correccion1803(const std::u16string& afn) {
+    const bool done = Correccion1803(afn, platform::ReadFileOnce(afn));
+    Completa();
+    return done;
+}
+
+bool CorreccionTfd::Correccion1803(const std::u16string& afn, platform::FileRead read) {
     // One file's text is not kept for the next one, nor past the batch: a
     // big invoice's would hold its memory until then.
     struct Release {
@@ -173,82 +211,152 @@ bool CorreccionTfd::Correccion1803(const std::u16string& afn) {
             correccion.datos.SetText(std::u16string());
         }
     } release{*this};
-    // First, so that a file without a time the program can keep ends the
-    // batch whether it needs a repair or not.
-    support::LeeFechaArch(afn);
-    platform::TextFileBytes file = platform::ReadTextFile(afn);
-    const Patterns<char16_t> wide{sBuscar,   sBuscar1,  kAttributeName, QuotedValue(sInsertar),
-                                  SVersion,  SVersionm, QuotedValue(SVersion11)};
-    std::pair<Outcome, std::size_t> found{Outcome::kRepairable, 0};
-    if ((file.encoding == platform::TextEncoding::kAnsi && platform::AnsiKeepsEveryByte()) ||
-        file.encoding == platform::TextEncoding::kUtf8) {
-        BytePatterns narrow;
-        narrow.buscar = narrow.Narrow(wide.buscar);
-        narrow.buscar1 = narrow.Narrow(wide.buscar1);
-        narrow.attributeName = narrow.Narrow(wide.attributeName);
-        narrow.location = narrow.Narrow(wide.location);
-        narrow.version = narrow.Narrow(wide.version);
-        narrow.versionm = narrow.Narrow(wide.versionm);
-        narrow.version11 = narrow.Narrow(wide.version11);
-        if (narrow.ascii) found = Examine(std::string_view(file.bytes).substr(file.textStart), narrow.Views());
+    try {
+        // First, so that a file without a time the program can keep ends the
+        // batch whether it needs a repair or not. Taken with the version the
+        // bytes are of, it is their text's time: a change since refuses the save.
+        const support::FechaHora t = support::FechaDeEscritura(read.lastWrite);
+        if (read.error) std::rethrow_exception(read.error);
+        platform::TextFileBytes file = platform::TextFileOf(std::move(read.bytes), read.version);
+        // Undecided until the bytes or the text say.
+        std::pair<Outcome, std::size_t> found{Outcome::kRepairable, 0};
+        bool byBytes = false;
+        const BytePatterns& narrow = narrow_->patterns;
+        if (narrow.ascii && ((file.encoding == platform::TextEncoding::kAnsi && platform::AnsiKeepsEveryByte()) ||
+                             file.encoding == platform::TextEncoding::kUtf8)) {
+            found = Examine(std::string_view(file.bytes).substr(file.textStart), narrow.Views());
+            byBytes = true;
+        }
+        if (byBytes && found.first == Outcome::kRepairable && !simulation_) {
+            // Most invoices to repair need no decoding either: the save would
+            // give back their bytes with the insertion.
+            const std::size_t at = found.second + sBuscar.size();
+            if (std::optional<std::string> bytes = platform::InsertedInBytes(file, at, narrow_->insertion)) {
+                return SaveRepair(afn, *bytes, t, file.version);
+            }
+        }
+        if (found.first == Outcome::kRepairable) {
+            // The bytes go once decoded, and the text moves: one copy of it at a time.
+            datos.Load(std::move(file));
+            bufs = datos.TakeText();
+            found = Examine<char16_t>(bufs, WidePatterns(*this));
+        }
+        switch (found.first) {
+            case Outcome::kPresent: return true;
+            case Outcome::kRepairable: return Repair(afn, found.second, t);
+            case Outcome::kOtherStructure:
+                Linea(u"No se puede corregir tiene TFD pero diferente estructura " + afn, afn);
+                return false;
+            case Outcome::kNoStamp: Linea(u"No tiene TFD " + afn, afn); return false;
+            case Outcome::kNotVersion11: Linea(u"TFD No es Version 1.1 " + afn, afn); return false;
+        }
+        return false;
+    } catch (...) {
+        // The invoices before this one come first: theirs is the error, if any.
+        Completa();
+        throw;
     }
-    if (found.first == Outcome::kRepairable) {
-        // The bytes go once decoded, and the text moves: one copy of it at a time.
-        datos.Load(std::move(file));
-        bufs = datos.TakeText();
-        found = Examine<char16_t>(bufs, wide);
-    }
-    switch (found.first) {
-        case Outcome::kPresent: return true;
-        case Outcome::kRepairable: return Repair(afn, found.second);
-        case Outcome::kOtherStructure:
-            log_.log1(u"No se puede corregir tiene TFD pero diferente estructura " + afn);
-            return false;
-        case Outcome::kNoStamp: log_.log1(u"No tiene TFD " + afn); return false;
-        case Outcome::kNotVersion11: log_.log1(u"TFD No es Version 1.1 " + afn); return false;
-    }
-    return false;
 }
 
-bool CorreccionTfd::Repair(const std::u16string& afn, std::size_t p) {
+bool CorreccionTfd::Repair(const std::u16string& afn, std::size_t p, support::FechaHora t) {
     if (simulation_) {
-        log_.log1(u"xsi:schemalocation Se aplicaria a " + afn);
+        Linea(u"xsi:schemalocation Se aplicaria a " + afn, afn);
         return true;
     }
-    // The time read first may be of an older text than the one read: read
-    // again now, it is the text's, since a change from the read on refuses
-    // the save.
-    const support::FechaHora t = support::LeeFechaArch(afn);
     // In the room the list leaves after the text, and moved back whole.
     bufs.insert(p + sBuscar.size(), u" " + sInsertar + u" ");
     datos.SetText(std::move(bufs));
     // The time goes with the content, so that no kill in between leaves the
     // repaired file with this run's time.
-    datos.SaveToFile(afn, support::FileTimeFor(t));
-    support::PonFechaArch(afn, t);
-    // Only now: a save refused or cut short must not leave a line that claims the repair.
-    log_.log1(u"xsi:schemalocation Aplicado a " + afn);
+    const std::optional<platform::FileTime> time = support::FileTimeFor(t);
+    if (!datos.SaveToBatch(chunk_, afn, time)) {
+        // No room beside the repairs waiting: they go first, and free theirs.
+        Completa();
+        static_cast<void>(datos.SaveToBatch(chunk_, afn, time));
+    }
+    return Added(afn);
+}
+
+bool CorreccionTfd::SaveRepair(const std::u16string& afn, const std::string& bytes, support::FechaHora t,
+                               const std::optional<platform::FileVersion>& version) {
+    const std::optional<platform::FileTime> time = support::FileTimeFor(t);
+    if (!chunk_.Add(afn, bytes, time, version)) {
+        Completa();
+        static_cast<void>(chunk_.Add(afn, bytes, time, version));
+    }
+    return Added(afn);
+}
+
+bool CorreccionTfd::Added(const std::u16string& afn) {
+    // Logged only once in place: a save refused or cut short must not leave
+    // a line that claims the repair.
+    waiting_.push_back({u"xsi:schemalocation Aplicado a " + afn, afn, true});
+    if (chunk_.Size() >= kChunkFiles || chunk_.Bytes() >= kChunkBytes) Completa();
     return true;
+}
+
+void CorreccionTfd::Completa() {
+    if (waiting_.empty()) return;
+    const std::vector<Waiting> waiting = std::exchange(waiting_, {});
+    std::size_t next = 0;  // the first line not logged
+    try {
+        // Each repair is logged once in place, with the lines of the files
+        // after it, before the next one goes: a line that cannot be logged
+        // leaves no repair after it unsaid.
+        // The time came with the content: the temporary file had it before it
+        // took the invoice's name.
+        chunk_.Commit([&](std::size_t) {
+            seen_ = true;
+            do {
+                log_.log1(waiting[next].line);
+                ++next;
+            } while (next < waiting.size() && !waiting[next].repair);
+        });
+    } catch (...) {
+        if (checking_ && next < waiting.size()) *checking_ = waiting[next].file;
+        throw;
+    }
+}
+
+void CorreccionTfd::Linea(const std::u16string& line, const std::u16string& file) {
+    if (waiting_.empty()) {
+        seen_ = true;
+        log_.log1(line);
+    } else {
+        waiting_.push_back({line, file, false});
+    }
 }
 
 void CorrigeCarpeta(CorreccionTfd& correccion, ActivityLog& log, const std::u16string& carpeta, bool recurse,
                     std::u16string* checking) {
     int done = 0;
     int notDone = 0;
-    support::ProcesaArchs(
-        carpeta, u"*.xml", done,
-        [&](const std::u16string& path) {
-            if (checking) *checking = path;
-            bool result = correccion.Correccion1803(path);
-            if (checking) checking->clear();
-            return result;
-        },
-        notDone, recurse, [&](const std::u16string& path) { log.log1(kLineaInalcanzable + path); },
-        [&](const std::u16string& path) { log.log1(kLineaYaRecorrida + path); },
-        // What killed rewrites left behind, in silence; a simulation writes nothing.
-        [&](const std::u16string& folder) {
-            if (!correccion.Simulating()) platform::RemoveStaleTemporaries(folder);
-        });
+    correccion.SetChecking(checking);
+    try {
+        support::ProcesaArchs(
+            carpeta, u"*.xml", done,
+            [&](const std::u16string& path, platform::FileRead read) {
+                if (checking) *checking = path;
+                const bool done = correccion.Correccion1803(path, std::move(read));
+                if (checking) checking->clear();
+                return support::CheckAnswer{done, correccion.TakeSeen()};
+            },
+            notDone, recurse, [&](const std::u16string& path) { correccion.Linea(kLineaInalcanzable + path); },
+            [&](const std::u16string& path) { correccion.Linea(kLineaYaRecorrida + path); },
+            // What killed rewrites left behind, in silence; a simulation writes nothing.
+            [&](const std::u16string& folder) {
+                if (!correccion.Simulating()) platform::RemoveStaleTemporaries(folder);
+            },
+            [&] { correccion.Completa(); });
+    } catch (...) {
+        // Only an error outside any check can leave repairs waiting; the
+        // invoices before it are completed all the same, and the next batch
+        // must not find them.
+        correccion.Completa();
+        correccion.SetChecking(nullptr);
+        throw;
+    }
+    correccion.SetChecking(nullptr);
     log.log1((correccion.Simulating() ? u"Se verificarian o corregirian " : u"Se verificaron o corrigieron ") +
              platform::DecimalText(done) + u" de " + platform::DecimalText(done + notDone) +
              u" archivos de la carpeta " + carpeta);

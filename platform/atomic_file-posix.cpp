@@ -33,10 +33,8 @@ bool IsTemporaryName(std::string_view name, std::string_view stem) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-bool StillNamed(int fd, const std::string& path) {
-    struct stat held, named;
-    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(held, named);
-}
+// A cleaner that removed the file took its only name.
+bool StillNamed(int fd, struct stat& status) { return ::fstat(fd, &status) == 0 && status.st_nlink > 0; }
 
 }  // namespace
 
@@ -52,7 +50,7 @@ AtomicFile::AtomicFile(const std::string& folder, const std::string& stem) : fol
         // Where the file system takes no locks, no cleaner can take one either.
         if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK) continue;
-        } else if (!StillNamed(fd_.get(), path_)) {
+        } else if (!StillNamed(fd_.get(), status_)) {
             continue;
         }
         made_ = true;
@@ -68,13 +66,21 @@ AtomicFile::~AtomicFile() {
 
 bool AtomicFile::Flush() { return ::fsync(fd_.get()) == 0; }
 
-bool AtomicFile::Commit(const std::string& target, bool replace) {
+bool AtomicFile::TakePlace(const std::string& target, bool replace) {
     bool renamed = replace ? ::rename(path_.c_str(), target.c_str()) == 0 : RenameNoReplace(path_, target);
-    if (!renamed) return false;
-    inPlace_ = true;
-    Fd folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.valid()) ::fsync(folder.get());
+    if (renamed) inPlace_ = true;
+    return renamed;
+}
+
+bool AtomicFile::Commit(const std::string& target, bool replace) {
+    if (!TakePlace(target, replace)) return false;
+    FlushFolder(folder_);
     return true;
+}
+
+void AtomicFile::FlushFolder(const std::string& folder) {
+    Fd handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (handle.valid()) ::fsync(handle.get());
 }
 
 void AtomicFile::RemoveStale(const std::string& folder, const std::string& stem) {

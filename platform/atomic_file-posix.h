@@ -2,6 +2,8 @@
 
 // Private to the layer's POSIX files: new content for a file, written beside
 // it and put in its place by one rename once it is on disk, or not at all.
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
@@ -36,11 +38,23 @@ public:
     bool Flush();
 
     // Renames the flushed temporary to target, replacing what stands there
-    // only when replace is set, then flushes the folder so that the new name
-    // is on disk as well (a crash in between could lose both otherwise).
-    // False, errno set, when the rename fails; a folder that will not flush
-    // cannot undo a rename that took place, so it is no failure.
+    // only when replace is set. False, errno set, when the rename fails. The
+    // new name is on disk once the folder is flushed (FlushFolder).
+    bool TakePlace(const std::string& target, bool replace);
+
+    // TakePlace, then the folder flushed so that the new name is on disk as
+    // well (a crash in between could lose both otherwise).
     bool Commit(const std::string& target, bool replace);
+
+    // The folder the temporary is in, as made.
+    const std::string& folder() const { return folder_; }
+
+    // The temporary's status once made, before anything was written.
+    const struct stat& status() const { return status_; }
+
+    // Puts on disk the names changed in folder. A folder that will not flush
+    // cannot undo a rename that took place, so it is no failure.
+    static void FlushFolder(const std::string& folder);
 
     // Removes from folder every regular file named stem and six characters
     // of the temporaries' alphabet that no living writer holds: the leftovers
@@ -52,6 +66,7 @@ private:
     std::string folder_;
     std::string path_;
     Fd fd_;
+    struct stat status_{};
     bool made_ = false;
     bool inPlace_ = false;
 };

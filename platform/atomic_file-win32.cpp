@@ -73,7 +73,7 @@ AtomicFile::~AtomicFile() {
 
 bool AtomicFile::Flush() { return ::FlushFileBuffers(file_.get()); }
 
-bool AtomicFile::Commit(const std::wstring& target, bool replace, DWORD attributes) {
+bool AtomicFile::TakePlace(const std::wstring& target, bool replace, DWORD attributes) {
     // The temporary takes its place already as it is to stay; a rename keeps
     // its attributes, read-only aside, which would stop it being removed
     // after a failure.
@@ -96,10 +96,19 @@ bool AtomicFile::Commit(const std::wstring& target, bool replace, DWORD attribut
     file_.Close();
     // The read-only attribute, now that the content is in place.
     if (attributes & FILE_ATTRIBUTE_READONLY) SetAttributes(target, attributes);
-    Handle folder(::CreateFileW(folder_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (folder.valid()) ::FlushFileBuffers(folder.get());
     return true;
+}
+
+bool AtomicFile::Commit(const std::wstring& target, bool replace, DWORD attributes) {
+    if (!TakePlace(target, replace, attributes)) return false;
+    FlushFolder(folder_);
+    return true;
+}
+
+void AtomicFile::FlushFolder(const std::wstring& folder) {
+    Handle handle(::CreateFileW(folder.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (handle.valid()) ::FlushFileBuffers(handle.get());
 }
 
 // What the replaced file has that a rename would not carry over: its

@@ -41,12 +41,22 @@ public:
     // given (read-only only once it is there, so a failed commit can still
     // remove it), in one rename: over target when replace is set, with the
     // replaced file's creation time and access rules, else failing on an
-    // existing target. Then flushes
-    // the folder so that the new name is on disk as well. False, GetLastError
-    // set, when the file could not take target's place; target is then as it
-    // was. A folder that will not flush cannot undo what took place, so it is
-    // no failure.
+    // existing target. False, GetLastError set, when the file could not take
+    // target's place; target is then as it was. The new name is on disk once
+    // the folder is flushed (FlushFolder).
+    bool TakePlace(const std::wstring& target, bool replace, DWORD attributes);
+
+    // TakePlace, then the folder flushed so that the new name is on disk as
+    // well.
     bool Commit(const std::wstring& target, bool replace, DWORD attributes);
+
+    // The folder the temporary is in, as made.
+    const std::wstring& folder() const { return folder_; }
+
+    // Puts on disk the names changed in folder (a path ending in a
+    // backslash). A folder that will not flush cannot undo what took place,
+    // so it is no failure.
+    static void FlushFolder(const std::wstring& folder);
 
     // Removes from folder (a path ending in a backslash) every regular file
     // named stem and six characters of the temporaries' alphabet that nobody

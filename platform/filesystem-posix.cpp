@@ -1,6 +1,7 @@
 #include "platform/filesystem.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -12,6 +13,7 @@
 
 #include "platform/io-posix.h"
 #include "platform/errno-posix.h"
+#include "platform/filesystem-posix.h"
 #include "platform/error.h"
 #include "platform/file_mask.h"
 #include "platform/number_text.h"
@@ -56,9 +58,13 @@ unsigned DosAttributes(const std::string& hostPath) {
     });
 }
 
-#ifdef SYS_getxattrat
-// getxattrat(2), Linux 6.13 on, has no C library wrapper yet; its argument
+// getxattrat(2), Linux 6.13 on, has no C library wrapper yet, nor a name in
+// older headers; it has one number on every architecture, and its argument
 // block is the kernel's.
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+
 struct XattrArgs {
     std::uint64_t value;
     std::uint32_t size;
@@ -84,10 +90,6 @@ unsigned DosAttributesAt(DIR* dir, const char* name, const std::string& hostPath
     }
     return DosAttributes(hostPath);
 }
-#else
-// Headers older than the call: by the path.
-unsigned DosAttributesAt(DIR*, const char*, const std::string& hostPath) { return DosAttributes(hostPath); }
-#endif
 
 FileAttributes FromStatus(const struct stat& st, unsigned dos, std::string_view name) {
     FileAttributes attributes;
@@ -105,25 +107,29 @@ std::string_view BaseName(const std::string& hostPath) {
                                       : std::string_view(hostPath).substr(slash + 1);
 }
 
-// Every entry of folder that keep accepts by its name alone; the name is
-// asked first because reading the attributes costs a look-up per entry.
-template <typename Keep>
-std::vector<FolderEntry> Entries(std::u16string_view folder, Keep keep) {
+}  // namespace
+
+std::vector<FolderEntry> ListEntries(DirHandle dir, const std::string& hostFolder, std::u16string_view mask,
+                                     bool trustTypes) {
     std::vector<FolderEntry> entries;
-    std::optional<std::string> host = HostPathForLookup(folder);
-    if (!host) return entries;
-    DirHandle dir = OpenDir(*host);
     if (!dir) return entries;
+    // Names alone can be listed in a folder that may not be searched, where
+    // no entry can be reached: only there are the types not enough.
+    trustTypes = trustTypes && ::faccessat(::dirfd(dir.get()), ".", X_OK, AT_EACCESS) == 0;
     while (const dirent* entry = ::readdir(dir.get())) {
         std::string_view raw = entry->d_name;
         if (raw == "." || raw == "..") continue;
         std::u16string name = ProgramName(raw);
-        if (!keep(name)) continue;
-        // Looked up from the folder already open, not along the whole path again.
-        struct stat st;
-        if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) != 0) {
-            // A link whose target is gone is no entry; any other failure is one
-            // that cannot be used.
+        // The name is asked first: reading the attributes costs a look-up.
+        if (!MatchesMask(name, mask)) continue;
+        struct stat st{};
+        if (trustTypes && entry->d_type == DT_REG) {
+            // Writable as far as the mode goes: the DOS attribute alone says read-only.
+            st.st_mode = S_IFREG | S_IWUSR;
+        } else if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) != 0) {
+            // Looked up from the folder already open, not along the whole path
+            // again. A link whose target is gone is no entry; any other
+            // failure is one that cannot be used.
             if (errno != ENOENT && errno != ELOOP) {
                 FileAttributes known;
                 known.hidden = raw.front() == '.';
@@ -131,13 +137,12 @@ std::vector<FolderEntry> Entries(std::u16string_view folder, Keep keep) {
             }
             continue;
         }
-        unsigned dos = DosAttributesAt(dir.get(), entry->d_name, *host + "/" + std::string(raw));
+        unsigned dos = DosAttributesAt(dir.get(), entry->d_name, hostFolder + "/" + std::string(raw));
         entries.push_back({std::move(name), FromStatus(st, dos, raw)});
     }
     return entries;
 }
 
-}  // namespace
 
 std::optional<FileAttributes> OpenFileAttributes(int fd, const std::string& hostPath, struct stat* status) {
     struct stat own;
@@ -161,7 +166,9 @@ std::vector<FolderEntry> FindFiles(std::u16string_view pattern) {
         folder = pattern.substr(0, 2);
         mask = pattern.substr(2);
     }
-    return Entries(folder, [mask](std::u16string_view name) { return MatchesMask(name, mask); });
+    std::optional<std::string> host = HostPathForLookup(folder);
+    if (!host) return {};
+    return ListEntries(OpenDir(*host), *host, mask, false);
 }
 
 std::optional<unsigned> FolderListingError(std::u16string_view folder) {

@@ -60,9 +60,10 @@ bool ReadAll(int fd, std::string& bytes, std::size_t expected) {
     return true;
 }
 
-bool CopyOwnerModeAndAttributes(int from, int to, const struct stat& st) {
+bool CopyOwnerModeAndAttributes(int from, int to, const struct stat& st, const struct stat* toStatus) {
     bool copied = true;
-    if (::fchown(to, st.st_uid, st.st_gid) != 0) {
+    const bool owned = toStatus && toStatus->st_uid == st.st_uid && toStatus->st_gid == st.st_gid;
+    if (!owned && ::fchown(to, st.st_uid, st.st_gid) != 0) {
         copied = errno == EPERM;
         if (copied) ::fchown(to, static_cast<uid_t>(-1), st.st_gid);
     }

@@ -41,6 +41,9 @@ public:
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
 
+    // Gives the descriptor up, to be closed by whoever takes it.
+    int Release() { return std::exchange(fd_, -1); }
+
     // Closes now; false, errno set, when closing reports an error, as it may
     // for a write that never reached the disk. Closing twice is harmless.
     bool Close() {
@@ -72,7 +75,8 @@ std::optional<FileAttributes> OpenFileAttributes(int fd, const std::string& host
 // attribute did not pass, or the owner failed for another reason than a lack
 // of rights; the rest is given all the same. Call it once to's content is
 // written: a write by a process without CAP_FSETID clears the set-id bits.
-bool CopyOwnerModeAndAttributes(int from, int to, const struct stat& st);
+// Where to's status is given, an owner it has already is not given again.
+bool CopyOwnerModeAndAttributes(int from, int to, const struct stat& st, const struct stat* toStatus = nullptr);
 
 // A file time as the system's time stamps take it, and back: nothing for one
 // a FileTime cannot hold.

@@ -134,10 +134,14 @@ std::u16string DecodeJoined(std::string_view bytes, TextEncoding encoding) {
 }
 
 // Whether every line of text ends in CR LF, the last one too.
-bool IsJoined(std::u16string_view text) {
-    if (!text.empty() && !text.ends_with(u"\r\n")) return false;
-    for (std::size_t i = text.find_first_of(u"\r\n"); i != text.npos; i = text.find_first_of(u"\r\n", i + 2)) {
-        if (text[i] != u'\r' || i + 1 == text.size() || text[i + 1] != u'\n') return false;
+template <typename Char>
+bool IsJoined(std::basic_string_view<Char> text) {
+    constexpr Char kBreaks[] = {Char('\r'), Char('\n'), Char(0)};
+    if (!text.empty() && (text.size() < 2 || text[text.size() - 2] != Char('\r') || text.back() != Char('\n'))) {
+        return false;
+    }
+    for (std::size_t i = text.find_first_of(kBreaks); i != text.npos; i = text.find_first_of(kBreaks, i + 2)) {
+        if (text[i] != Char('\r') || i + 1 == text.size() || text[i + 1] != Char('\n')) return false;
     }
     return true;
 }
@@ -164,9 +168,14 @@ std::u16string DecodeText(std::string_view bytes, TextEncoding& encoding) {
 }
 
 TextFileBytes ReadTextFile(std::u16string_view path) {
-    TextFileBytes file;
     FileVersion version;
-    file.bytes = ReadWholeFile(path, &version);
+    std::string bytes = ReadWholeFile(path, &version);
+    return TextFileOf(std::move(bytes), version);
+}
+
+TextFileBytes TextFileOf(std::string bytes, FileVersion version) {
+    TextFileBytes file;
+    file.bytes = std::move(bytes);
     file.version = version;
     std::tie(file.encoding, file.textStart) = MarkOf(file.bytes);
     std::string_view text = std::string_view(file.bytes).substr(file.textStart);
@@ -226,6 +235,33 @@ void TextList::SaveToFile(std::u16string_view path, std::optional<FileTime> last
     RewriteWholeFile(path, EncodeText(text_, encoding_), lastWrite, version_);
 }
 
-void TextList::SetText(std::u16string text) { text_ = IsJoined(text) ? std::move(text) : JoinLines(text); }
+bool TextList::SaveToBatch(RewriteBatch& batch, std::u16string_view path, std::optional<FileTime> lastWrite) const {
+    return batch.Add(path, EncodeText(text_, encoding_), lastWrite, version_);
+}
+
+void TextList::SetText(std::u16string text) {
+    text_ = IsJoined<char16_t>(text) ? std::move(text) : JoinLines(text);
+}
+
+std::optional<std::string> InsertedInBytes(const TextFileBytes& file, std::size_t at, std::string_view ascii) {
+    // Each character one byte and back, or UTF-8 known whole, which comes
+    // back as it was.
+    const bool asRead = file.encoding == TextEncoding::kUtf8 ||
+                        (file.encoding == TextEncoding::kAnsi && AnsiKeepsEveryByte());
+    const std::string_view text = std::string_view(file.bytes).substr(file.textStart);
+    auto continues = [&](std::size_t i) {
+        return file.encoding == TextEncoding::kUtf8 && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    };
+    if (!asRead || at > text.size() || continues(at) || ascii.find_first_of("\r\n") != ascii.npos) return std::nullopt;
+    std::string bytes;
+    bytes.reserve(file.bytes.size() + ascii.size());
+    bytes.append(file.bytes, 0, file.textStart + at);
+    bytes.append(ascii);
+    bytes.append(file.bytes, file.textStart + at);
+    // Joined after the insertion, which brings no break, it was joined
+    // before: the joining changes nothing.
+    if (!IsJoined(std::string_view(bytes).substr(file.textStart))) return std::nullopt;
+    return bytes;
+}
 
 }  // namespace platform

@@ -26,6 +26,9 @@ struct TextFileBytes {
 // not decode whole.
 TextFileBytes ReadTextFile(std::u16string_view path);
 
+// The same for bytes already read from that version of a file.
+TextFileBytes TextFileOf(std::string bytes, FileVersion version);
+
 // A text held as lines, loaded from and saved to a whole file the way the
 // toolkit's string list does it: the encoding comes from the byte-order mark
 // (UTF-8, then UTF-16LE, then UTF-16BE; none means the ANSI code page) and is
@@ -52,6 +55,11 @@ public:
     // goes over whatever the path names.
     void SaveToFile(std::u16string_view path, std::optional<FileTime> lastWrite = std::nullopt) const;
 
+    // The same save, made one of batch's rewrites: refused alike, in place
+    // once the batch commits; false where RewriteBatch::Add is.
+    [[nodiscard]] bool SaveToBatch(RewriteBatch& batch, std::u16string_view path,
+                                   std::optional<FileTime> lastWrite = std::nullopt) const;
+
     const std::u16string& Text() const { return text_; }
 
     // The text, moved out: the list is left empty, its encoding kept.
@@ -69,6 +77,14 @@ private:
     TextEncoding encoding_ = TextEncoding::kAnsi;
     std::optional<FileVersion> version_;
 };
+
+// The bytes that loading file, inserting ascii text (without line breaks) at
+// byte at of its text (after the mark) and saving would write, where they
+// can be told without decoding: the file is read byte for byte (an ANSI code
+// page that keeps every byte) or as UTF-8, at falls between two characters,
+// and every line ends in CR LF, before the insertion and after it. Nothing
+// where the text must be decoded to tell.
+std::optional<std::string> InsertedInBytes(const TextFileBytes& file, std::size_t at, std::string_view ascii);
 
 // The bytes of a file and back, mark included. Decoding raises as LoadFromFile
 // does; encoding raises for a text the encoding cannot carry whole.

@@ -6,9 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/atomic_file-posix.h"
 #include "platform/errno-posix.h"
@@ -16,6 +22,7 @@
 #include "platform/filesystem.h"
 #include "platform/io-posix.h"
 #include "platform/paths-posix.h"
+#include "platform/ring-posix.h"
 
 namespace platform {
 
@@ -30,29 +37,108 @@ bool IsVersion(int fd, const std::string& hostPath, const FileVersion& expected)
            held.st_ino == named.st_ino && VersionOf(held) == expected;
 }
 
-}  // namespace
-
-std::string ReadWholeFile(std::u16string_view path, FileVersion* version) {
-    unsigned whyNot;
-    std::optional<std::string> host = HostPathForLookup(path, &whyNot);
-    if (!host) throw FileOpenError(path, whyNot);
-    // O_NONBLOCK so that a pipe under a file's name cannot hang the batch.
-    Fd file(::open(host->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() < 0) throw FileOpenError(path, WindowsCodeFromErrno(errno, *host));
-    // Readers share the file with each other, not with a writer.
-    if (::flock(file.get(), LOCK_SH | LOCK_NB) != 0) throw FileOpenError(path, kErrorSharingViolation);
-    struct stat st;
-    if (::fstat(file.get(), &st) != 0) throw FileOpenError(path, WindowsCodeFromErrno(errno, *host));
-    if (!S_ISREG(st.st_mode)) throw FileOpenError(path, kErrorAccessDenied);
-    // Taken before the bytes, so that a write while they are read tells.
-    if (version) *version = VersionOf(st);
-    std::string bytes;
-    if (!ReadAll(file.get(), bytes, static_cast<std::size_t>(st.st_size))) throw Error(u"Stream read error");
-    return bytes;
+// How many of the open files, from the first, are on disk. Where one file
+// system holds several, one syncfs writes them all at once, and it reports
+// a write any file of that file system lost since the first of them was
+// opened (Linux 5.8 on); only then is each one's own fsync asked which.
+// files are descriptors, each with its file system.
+std::size_t FlushedFromFirst(const std::vector<std::pair<int, dev_t>>& files) {
+    struct Device {
+        dev_t id;
+        int file;  // its first file, for syncfs
+        std::size_t files;
+    };
+    std::vector<Device> devices;
+    for (auto [file, device] : files) {
+        auto known = std::find_if(devices.begin(), devices.end(), [&](const Device& d) { return d.id == device; });
+        if (known == devices.end()) {
+            devices.push_back({device, file, 1});
+        } else {
+            ++known->files;
+        }
+    }
+    // A file alone on its file system is flushed by its own fsync, which is
+    // cheaper.
+    bool synced = true;
+    for (const Device& device : devices) synced = synced && device.files > 1 && ::syncfs(device.file) == 0;
+    if (synced) return files.size();
+    std::size_t flushed = 0;
+    while (flushed < files.size() && ::fsync(files[flushed].first) == 0) ++flushed;
+    return flushed;
 }
 
-void RewriteWholeFile(std::u16string_view path, std::string_view bytes, std::optional<FileTime> lastWrite,
-                      std::optional<FileVersion> expected) {
+// Flushes, once each, the folders names were changed in, when it goes.
+class FolderFlush {
+public:
+    FolderFlush() = default;
+    FolderFlush(const FolderFlush&) = delete;
+    FolderFlush& operator=(const FolderFlush&) = delete;
+    ~FolderFlush() {
+        for (const std::string& folder : folders_) AtomicFile::FlushFolder(folder);
+    }
+    void Add(const std::string& folder) {
+        if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) folders_.push_back(folder);
+    }
+
+private:
+    std::vector<std::string> folders_;
+};
+
+}  // namespace
+
+struct RewriteBatch::Entry {
+    Entry(std::u16string_view path, std::string target, Fd original)
+        : path(path),
+          target(std::move(target)),
+          original(std::move(original)),
+          temp(HostFolderOf(this->target), kTemporaryStem) {}
+
+    std::u16string path;  // as given, for the errors
+    std::string target;   // where the content lives
+    Fd original;          // held for its lock, when the file exists
+    FileVersion held;     // the original's, once it was held
+    AtomicFile temp;
+};
+
+// The closes of the replaced files. The last close of a file whose name was
+// taken by another frees its blocks, the slowest part of a rewrite after the
+// flush: it is handed to the kernel to make on a thread of its own.
+struct RewriteBatch::Backend {
+    std::optional<Ring> ring = Ring::Make(kMostInPlace);
+    static constexpr unsigned kMostInPlace = 64;
+    // A file did not fit: the next commit frees the room of the files it
+    // replaces before it ends, as they were freed one by one.
+    bool shortOfRoom = false;
+
+    // Adds the file to closes, to be closed aside where the ring is there.
+    void Let(Fd file, std::vector<RingCall>& closes) {
+        if (!file.valid()) return;
+        if (!ring || shortOfRoom) {
+            file.Close();
+            return;
+        }
+        closes.push_back(RingCall::Close(file.Release()));
+        closes.back().aside = true;
+        if (closes.size() == kMostInPlace) Send(closes);
+    }
+    void Send(std::vector<RingCall>& closes) {
+        if (closes.empty()) return;
+        // Those handed in before are done by now, and their answers make room.
+        ring->Settle();
+        if (!ring->Hand(closes)) {
+            // Where the ring failed, they are closed here: none was taken.
+            ring.reset();
+            for (const RingCall& call : closes) ::close(call.fd);
+        }
+        closes.clear();
+    }
+};
+
+RewriteBatch::RewriteBatch() : backend_(std::make_unique<Backend>()) {}
+RewriteBatch::~RewriteBatch() = default;
+
+bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::optional<FileTime> lastWrite,
+                       std::optional<FileVersion> expected) {
     unsigned whyNot;
     std::optional<std::string> host = HostPathForLookup(path, &whyNot);
     if (!host) throw FileCreateError(path, whyNot);
@@ -92,15 +178,23 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes, std::opt
         throw FileCreateError(path, kErrorSharingViolation);
     }
 
-    AtomicFile temp(HostFolderOf(target), kTemporaryStem);
+    auto entry = std::make_unique<Entry>(path, target, std::move(original));
+    if (existed) entry->held = VersionOf(st);
+    AtomicFile& temp = entry->temp;
     if (!temp.Made()) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
-    if (!temp.Write(bytes)) throw FileWriteError();
+    if (!temp.Write(bytes)) {
+        if ((errno == ENOSPC || errno == EDQUOT) && !entries_.empty()) {
+            backend_->shortOfRoom = true;
+            return false;
+        }
+        throw FileWriteError();
+    }
     // Once the content is written, since a write by a process without
     // CAP_FSETID clears the set-id bits; before the flush, so that one flush
     // puts both on disk ahead of the rename.
     if (existed) {
         // As far as it goes: the text matters more than any one attribute.
-        CopyOwnerModeAndAttributes(original.get(), temp.fd(), st);
+        CopyOwnerModeAndAttributes(entry->original.get(), temp.fd(), st, &temp.status());
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);
@@ -112,8 +206,47 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes, std::opt
         const timespec times[2] = {{0, UTIME_OMIT}, ToTimespec(*lastWrite)};
         ::futimens(temp.fd(), times);
     }
-    if (!temp.Flush()) throw FileWriteError();
-    if (!temp.Commit(target, true)) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
+    entries_.push_back(std::move(entry));
+    bytes_ += bytes.size();
+    return true;
+}
+
+void RewriteBatch::Commit(const std::function<void(std::size_t i)>& placed) {
+    const std::vector<std::unique_ptr<Entry>> entries = std::exchange(entries_, {});
+    bytes_ = 0;
+    std::vector<RingCall> closes;
+    // Whatever ends the commit: the names in place put on disk (with the
+    // room freed by the replaced files closed by then), then the other
+    // replaced files closed.
+    struct Closes {
+        Backend& backend;
+        std::vector<RingCall>& closes;
+        ~Closes() {
+            backend.Send(closes);
+            backend.shortOfRoom = false;
+        }
+    } closing{*backend_, closes};
+    FolderFlush folders;
+    std::vector<std::pair<int, dev_t>> temporaries;
+    temporaries.reserve(entries.size());
+    for (const auto& entry : entries) temporaries.emplace_back(entry->temp.fd(), entry->temp.status().st_dev);
+    const std::size_t flushed = FlushedFromFirst(temporaries);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Entry& entry = *entries[i];
+        if (i == flushed) throw FileWriteError();
+        // The lock keeps out only writers that ask for it: one that did not
+        // may have written to the file, or put another in its place, since it
+        // was held. Its change is not to be replaced.
+        if (entry.original.valid() && !IsVersion(entry.original.get(), entry.target, entry.held)) {
+            throw FileCreateError(entry.path, kErrorSharingViolation);
+        }
+        if (!entry.temp.TakePlace(entry.target, true)) {
+            throw FileCreateError(entry.path, WindowsCodeFromErrno(errno, entry.target));
+        }
+        folders.Add(entry.temp.folder());
+        backend_->Let(std::move(entry.original), closes);
+        if (placed) placed(i);
+    }
 }
 
 void RemoveStaleTemporaries(std::u16string_view folder) {

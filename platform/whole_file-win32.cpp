@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/atomic_file-win32.h"
 #include "platform/error.h"
@@ -44,39 +49,48 @@ std::wstring FullPath(const std::wstring& name) {
 constexpr DWORD kRefusedAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
 
+// Flushes, once each, the folders names were changed in, when it goes.
+class FolderFlush {
+public:
+    FolderFlush() = default;
+    FolderFlush(const FolderFlush&) = delete;
+    FolderFlush& operator=(const FolderFlush&) = delete;
+    ~FolderFlush() {
+        for (const std::wstring& folder : folders_) AtomicFile::FlushFolder(folder);
+    }
+    void Add(const std::wstring& folder) {
+        if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) folders_.push_back(folder);
+    }
+
+private:
+    std::vector<std::wstring> folders_;
+};
+
 }  // namespace
 
-std::string ReadWholeFile(std::u16string_view path, FileVersion* version) {
-    // Readers share the file with each other, not with a writer.
-    Handle file(::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) throw FileOpenError(path, ::GetLastError());
-    LARGE_INTEGER size;
-    if (!IsDiskFile(file.get()) || !::GetFileSizeEx(file.get(), &size)) throw FileOpenError(path, kErrorAccessDenied);
-    // Taken before the bytes, so that a write while they are read tells.
-    if (version) {
-        BY_HANDLE_FILE_INFORMATION info;
-        if (!::GetFileInformationByHandle(file.get(), &info)) throw FileOpenError(path, ::GetLastError());
-        *version = VersionOf(info);
-    }
-    // One byte more than the size, so that the read that finds the end needs
-    // no room of its own.
-    std::string bytes(static_cast<std::size_t>(size.QuadPart) + 1, '\0');
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - filled, 1u << 30));
-        DWORD got = 0;
-        if (!::ReadFile(file.get(), bytes.data() + filled, chunk, &got, nullptr)) throw Error(u"Stream read error");
-        if (got == 0) break;
-        filled += got;
-    }
-    bytes.resize(filled);
-    return bytes;
-}
+struct RewriteBatch::Entry {
+    Entry(std::u16string_view path, Handle original, std::wstring target, DWORD attributes)
+        : path(path),
+          original(std::move(original)),
+          target(std::move(target)),
+          attributes(attributes),
+          temp(FolderPartOf(this->target), kTemporaryStem) {}
 
-void RewriteWholeFile(std::u16string_view path, std::string_view bytes, std::optional<FileTime> lastWrite,
-                      std::optional<FileVersion> expected) {
+    std::u16string path;  // as given, for the errors
+    Handle original;      // held until its own rename, when the file exists
+    std::wstring target;  // where the content lives
+    DWORD attributes;     // the file's own, to pass to the new content
+    AtomicFile temp;
+};
+
+// Nothing: each file is closed as it goes.
+struct RewriteBatch::Backend {};
+
+RewriteBatch::RewriteBatch() = default;
+RewriteBatch::~RewriteBatch() = default;
+
+bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::optional<FileTime> lastWrite,
+                       std::optional<FileVersion> expected) {
     const std::wstring name = Wide(path);
     // Opening the file itself for writing is what Windows checks. Held open
     // until the commit without sharing writes, it keeps other writers out
@@ -113,21 +127,47 @@ void RewriteWholeFile(std::u16string_view path, std::string_view bytes, std::opt
     if (target.empty()) target = FullPath(name);
     if (target.empty()) throw FileCreateError(path, ::GetLastError());
 
-    AtomicFile temp(FolderPartOf(target), kTemporaryStem);
+    auto entry = std::make_unique<Entry>(path, std::move(original), target, attributes);
+    AtomicFile& temp = entry->temp;
     if (!temp.Made()) throw FileCreateError(path, ::GetLastError());
-    if (!temp.Write(bytes)) throw FileWriteError();
+    if (!temp.Write(bytes)) {
+        const DWORD error = ::GetLastError();
+        // Each replaced file frees its room as it is closed, in the commit.
+        if ((error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) && !entries_.empty()) return false;
+        throw FileWriteError();
+    }
     // Set on the temporary, the time arrives with the content or not at all;
     // as far as it goes: the content matters more than its time.
     if (lastWrite) {
         const FILETIME time = ToFiletime(*lastWrite);
         ::SetFileTime(temp.handle(), nullptr, nullptr, &time);
     }
+    // Each file is flushed on its own, there being no flush of several at
+    // once: here, so that a file the disk does not take fails alone, as its
+    // rewrite would.
     if (!temp.Flush()) throw FileWriteError();
-    // No rename replaces a file that is open, ours included. Another writer
-    // coming in now holds it and makes the rename fail, or opens the new
-    // file and finds it is not the one it read.
-    original.Close();
-    if (!temp.Commit(target, existed, attributes)) throw FileCreateError(path, ::GetLastError());
+    entries_.push_back(std::move(entry));
+    bytes_ += bytes.size();
+    return true;
+}
+
+void RewriteBatch::Commit(const std::function<void(std::size_t i)>& placed) {
+    const std::vector<std::unique_ptr<Entry>> entries = std::exchange(entries_, {});
+    bytes_ = 0;
+    FolderFlush folders;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Entry& entry = *entries[i];
+        // No rename replaces a file that is open, ours included. Another
+        // writer coming in now holds it and makes the rename fail, or opens
+        // the new file and finds it is not the one it read.
+        const bool existed = entry.original.valid();
+        entry.original.Close();
+        if (!entry.temp.TakePlace(entry.target, existed, entry.attributes)) {
+            throw FileCreateError(entry.path, ::GetLastError());
+        }
+        folders.Add(entry.temp.folder());
+        if (placed) placed(i);
+    }
 }
 
 void RemoveStaleTemporaries(std::u16string_view folder) {

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_ops.h"
 
@@ -36,10 +40,66 @@ std::string ReadWholeFile(std::u16string_view path, FileVersion* version = nullp
 // With an expected version, the file that stands under the name once it is
 // held must be that version, or the rewrite is refused as for a file another
 // writer holds: a change made between the read and that moment is never
-// overwritten.
+// overwritten. A batch of one (RewriteBatch).
 void RewriteWholeFile(std::u16string_view path, std::string_view bytes,
                       std::optional<FileTime> lastWrite = std::nullopt,
                       std::optional<FileVersion> expected = std::nullopt);
+
+// Rewrites of several files, each kept whole as RewriteWholeFile keeps it,
+// whose new contents reach the disk together: where the system can, one
+// flush for all of them, which is most of what a rewrite costs. A file not
+// committed when the batch goes is abandoned: its temporary file removed, the
+// file as it was.
+class RewriteBatch {
+public:
+    RewriteBatch();
+    ~RewriteBatch();
+    RewriteBatch(const RewriteBatch&) = delete;
+    RewriteBatch& operator=(const RewriteBatch&) = delete;
+
+    // What RewriteWholeFile does for one more file up to putting it in
+    // place: the same refusals, raised alike before anything of the file is
+    // written, and the same write errors, which leave no temporary file
+    // behind. Files added before stay added. The file stays held, as the
+    // rewrite holds it, until it is committed or abandoned; so a file already
+    // in the batch is refused as one another writer holds. False, with
+    // nothing of the file left behind, when its new content found the disk
+    // full while the batch holds others': once they are committed, which
+    // frees the room the replaced files took, it may fit alone.
+    [[nodiscard]] bool Add(std::u16string_view path, std::string_view bytes,
+                           std::optional<FileTime> lastWrite = std::nullopt,
+                           std::optional<FileVersion> expected = std::nullopt);
+
+    // The files added and not yet committed, and their new bytes, so that a
+    // caller can bound what a batch holds open and puts on disk at once.
+    std::size_t Size() const { return entries_.size(); }
+    std::size_t Bytes() const { return bytes_; }
+
+    // Puts the new contents of all the files on disk, then each in its
+    // file's place in the order added, placed(i) being called once the i-th
+    // is (before the next one goes), then the new names on disk, once for
+    // each folder. The first file whose content did not reach the disk, or
+    // that could not take its file's place, raises the error RewriteWholeFile
+    // would have raised for it, and so does whatever placed raises, once the
+    // names in place are on disk; the files not in place by then are
+    // abandoned. Leaves the batch empty.
+    void Commit(const std::function<void(std::size_t i)>& placed = nullptr);
+
+private:
+    struct Entry;    // what the backend holds of one file added
+    struct Backend;  // what it keeps from one commit to the next
+    std::vector<std::unique_ptr<Entry>> entries_;
+    std::size_t bytes_ = 0;
+    std::unique_ptr<Backend> backend_;
+};
+
+inline void RewriteWholeFile(std::u16string_view path, std::string_view bytes, std::optional<FileTime> lastWrite,
+                             std::optional<FileVersion> expected) {
+    RewriteBatch batch;
+    // Alone in its batch, a file that does not fit raises.
+    static_cast<void>(batch.Add(path, bytes, lastWrite, expected));
+    batch.Commit();
+}
 
 // Removes from a folder (as the walker names it: an empty one is the current
 // drive's root) the temporary files that rewrites and moves killed on the way

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=("$@")
-[ ${#packages[@]} -gt 0 ] || packages=(g++ cmake make libgtest-dev qt6-base-dev qt6-translations-l10n)
+[ ${#packages[@]} -gt 0 ] || packages=(g++ cmake make pkgconf libgtest-dev liburing-dev qt6-base-dev qt6-translations-l10n)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

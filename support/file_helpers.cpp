@@ -62,8 +62,9 @@ year_month_day DecodeDate(FechaHora dateTime) {
     return year_month_day{kDayZero + days{static_cast<int>(std::floor(dateTime))}};
 }
 
-FechaHora LeeFechaArch(const std::u16string& path) {
-    std::optional<platform::FileTime> written = platform::LastWriteTime(path);
+FechaHora LeeFechaArch(const std::u16string& path) { return FechaDeEscritura(platform::LastWriteTime(path)); }
+
+FechaHora FechaDeEscritura(std::optional<platform::FileTime> written) {
     std::optional<local_seconds> dos;
     if (written) dos = DosTime(ToLocal(*written));
     if (!dos) throw platform::Error(u"Invalid argument to date encode");

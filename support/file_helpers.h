@@ -20,6 +20,9 @@ std::chrono::year_month_day DecodeDate(FechaHora dateTime);
 // missing file, a folder, or a local time outside the years 1980 to 2107.
 FechaHora LeeFechaArch(const std::u16string& path);
 
+// The same for a last-write time already read (nothing where it could not be).
+FechaHora FechaDeEscritura(std::optional<platform::FileTime> written);
+
 // Sets the file's last-write time to dateTime, a local time taken down to the
 // MS-DOS two seconds by the same offset; the other times are kept. False,
 // never an error, when it cannot: no such file, a read-only one, a date

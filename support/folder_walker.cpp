@@ -6,6 +6,7 @@
 
 #include "platform/error.h"
 #include "platform/filesystem.h"
+#include "platform/folder.h"
 
 namespace support {
 
@@ -14,12 +15,15 @@ namespace {
 struct Batch {
     const std::u16string& mask;
     int& countTrue;
-    const FileCheck& check;
+    // One of the two is given.
+    const FileCheck* check;
+    const ReadingCheck* reading;
     int& countFalse;
     bool recurse;
     const UnreachableReport& report;
     const RepeatReport& repeated;
     const FolderEntered& entering;
+    const FolderDone* done;
     // Every folder entered, so a link back up ends the walk instead of repeating it.
     std::set<platform::FolderIdentity> entered;
 };
@@ -52,16 +56,41 @@ void Walk(const std::u16string& folder, Batch& batch) {
             WalkLevel(subfolder, batch);
         }
     }
-    for (const platform::FolderEntry& entry : platform::FindFiles(folder + u"\\" + batch.mask)) {
-        if (entry.attributes.hidden || entry.attributes.directory) continue;
-        if (entry.unreachable) {
-            unreachable(folder + u"\\" + entry.name);
-        } else if (batch.check(folder + u"\\" + entry.name)) {
-            ++batch.countTrue;
-        } else {
-            ++batch.countFalse;
+    const platform::Folder held(folder);
+    const std::vector<platform::FolderEntry> entries = held.List(batch.mask);
+    auto offered = [](const platform::FolderEntry& entry) {
+        return !entry.attributes.hidden && !entry.attributes.directory;
+    };
+    if (batch.check) {
+        for (const platform::FolderEntry& entry : entries) {
+            if (!offered(entry)) continue;
+            const std::u16string path = folder + u"\\" + entry.name;
+            if (entry.unreachable) {
+                unreachable(path);
+            } else {
+                ++((*batch.check)(path) ? batch.countTrue : batch.countFalse);
+            }
         }
+        return;
     }
+    std::vector<std::u16string> names;
+    for (const platform::FolderEntry& entry : entries) {
+        if (offered(entry) && !entry.unreachable) names.push_back(entry.name);
+    }
+    platform::FolderReads reads(held, std::move(names));
+    for (const platform::FolderEntry& entry : entries) {
+        if (!offered(entry)) continue;
+        const std::u16string path = folder + u"\\" + entry.name;
+        if (entry.unreachable) {
+            unreachable(path);
+            reads.Seen();
+            continue;
+        }
+        const CheckAnswer answer = (*batch.reading)(path, reads.Next());
+        ++(answer.done ? batch.countTrue : batch.countFalse);
+        if (answer.seen) reads.Seen();
+    }
+    if (batch.done && *batch.done) (*batch.done)();
 }
 
 void WalkLevel(const std::u16string& folder, Batch& batch) {
@@ -73,16 +102,28 @@ void WalkLevel(const std::u16string& folder, Batch& batch) {
     }
 }
 
+void WalkTop(const std::u16string& folder, Batch& batch) {
+    if (batch.recurse) {
+        if (std::optional<platform::FolderIdentity> top = platform::IdentityOf(folder)) batch.entered.insert(*top);
+    }
+    WalkLevel(folder, batch);
+}
+
 }  // namespace
 
 bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue,
                   const FileCheck& check, int& countFalse, bool recurse, const UnreachableReport& report,
                   const RepeatReport& repeated, const FolderEntered& entering) {
-    Batch batch{mask, countTrue, check, countFalse, recurse, report, repeated, entering, {}};
-    if (recurse) {
-        if (std::optional<platform::FolderIdentity> top = platform::IdentityOf(folder)) batch.entered.insert(*top);
-    }
-    WalkLevel(folder, batch);
+    Batch batch{mask, countTrue, &check, nullptr, countFalse, recurse, report, repeated, entering, nullptr, {}};
+    WalkTop(folder, batch);
+    return true;
+}
+
+bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue,
+                  const ReadingCheck& check, int& countFalse, bool recurse, const UnreachableReport& report,
+                  const RepeatReport& repeated, const FolderEntered& entering, const FolderDone& done) {
+    Batch batch{mask, countTrue, nullptr, &check, countFalse, recurse, report, repeated, entering, &done, {}};
+    WalkTop(folder, batch);
     return true;
 }
 

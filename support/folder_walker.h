@@ -3,10 +3,25 @@
 #include <functional>
 #include <string>
 
+#include "platform/folder.h"
+
 namespace support {
 
 // Takes the full path of one file; true when it was done.
 using FileCheck = std::function<bool(const std::u16string& path)>;
+
+// What a reading check answers for one file.
+struct CheckAnswer {
+    bool done = false;
+    // Whether the check did anything others may see (showed a line, put a
+    // file in place) since the file before: the files read ahead are read
+    // again (see platform::FolderReads).
+    bool seen = false;
+};
+
+// A file check handed the file's bytes as one open of it found them, with
+// its time, or what reading it raised (see platform::FileRead).
+using ReadingCheck = std::function<CheckAnswer(const std::u16string& path, platform::FileRead read)>;
 
 // Takes the path, for showing only, of a file or subfolder that is there but
 // cannot be reached through its name (see platform::FolderEntry).
@@ -34,6 +49,19 @@ using FolderEntered = std::function<void(const std::u16string& folder)>;
 bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue,
                   const FileCheck& check, int& countFalse, bool recurse, const UnreachableReport& report,
                   const RepeatReport& repeated, const FolderEntered& entering);
+
+// Called once a folder's files have all been checked, before the walk goes
+// on: what the check left to finish for them is finished here, and what that
+// raises is raised as if by a file of that folder.
+using FolderDone = std::function<void()>;
+
+// The same with a check that is handed each file as read (see
+// platform::FolderReads: files are read ahead of their turn where the system
+// can, and handed over as they stand at their turn), and done called at the
+// end of each folder's files.
+bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue,
+                  const ReadingCheck& check, int& countFalse, bool recurse, const UnreachableReport& report,
+                  const RepeatReport& repeated, const FolderEntered& entering, const FolderDone& done);
 
 // The same without telling of the folders entered.
 bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue,
