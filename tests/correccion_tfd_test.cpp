@@ -11,6 +11,8 @@
 #include "app/activity_log.h"
 #include "app/correccion_tfd.h"
 #include "platform/error.h"
+#include "platform/filesystem.h"
+#include "platform/number_text.h"
 #include "platform/text_list.h"
 #include "platform/unicode.h"
 #include "tests/scratch.h"
@@ -298,6 +300,90 @@ TEST_F(CorreccionTest, AnErrorEndsTheBatchWithoutASummary) {
         EXPECT_EQ(lines, c.lines) << c.name;
         EXPECT_EQ(ReadFile(path), c.bytes) << c.name;
         SetDosAttributes(path, false, false, false);
+    }
+}
+
+namespace {
+
+// Each file of a folder in the order a batch meets them.
+std::vector<std::u16string> Met(const std::u16string& folder) {
+    std::vector<std::u16string> met;
+    for (const platform::FolderEntry& entry : platform::FindFiles(folder + u"\\*.xml")) {
+        met.push_back(folder + u"\\" + entry.name);
+    }
+    return met;
+}
+
+// An invoice that names itself, so that one given another's text shows.
+std::string Own(const std::string& stamp, const std::u16string& path) {
+    return Invoice(stamp) + "<!-- " + Utf8(path) + " -->\r\n";
+}
+
+}  // namespace
+
+// Repairs are put in place a chunk at a time; every line still comes in the
+// order the batch met its file, each repair's once the file holds it.
+TEST_F(CorreccionTest, ABatchOfManyChunksLogsEveryLineInTheOrderItMetTheFiles) {
+    const HostTime written = Utc(2018, 3, 5, 16, 15, 36);
+    for (int i = 0; i < 300; ++i) {
+        const std::u16string path = C(u"f\\n" + platform::DecimalText(i) + u".xml");
+        WriteFile(Host(path), Own(i % 6 == 0 ? "<otro/>" : i % 6 == 1 ? kOpening + " " + kAttribute + kUuid
+                                                                      : kOpening + kUuid,
+                                  path));
+        SetModified(Host(path), written);
+    }
+    std::vector<std::string> expected;
+    std::vector<std::u16string> repaired;
+    for (const std::u16string& path : Met(C(u"f"))) {
+        const std::string text = ReadFile(Host(path));
+        if (text.find("<otro/>") != std::string::npos) {
+            expected.push_back("No tiene TFD " + Utf8(path));
+        } else if (text.find(kAttribute) == std::string::npos) {
+            expected.push_back("xsi:schemalocation Aplicado a " + Utf8(path));
+            repaired.push_back(path);
+        }
+    }
+    expected.push_back("Se verificaron o corrigieron 250 de 300 archivos de la carpeta " + Utf8(C(u"f")));
+
+    app::CorrigeCarpeta(correccion_, log_, C(u"f"));
+    EXPECT_EQ(Lines(), expected);
+    for (const std::u16string& path : repaired) {
+        EXPECT_EQ(ReadFile(Host(path)), Own(kOpening + " " + kAttribute + " " + kUuid, path)) << Utf8(path);
+        EXPECT_EQ(WriteTimeOf(Host(path)), written) << Utf8(path);
+    }
+}
+
+// An invoice refused in the middle of a chunk ends the batch as it would
+// alone, but only once the repairs before it are in place and logged; the
+// invoices after it stay as they were.
+TEST_F(CorreccionTest, AnInvoiceRefusedInTheMiddleOfAChunkEndsTheBatchAfterTheRepairsBeforeIt) {
+    for (int i = 0; i < 10; ++i) {
+        const std::u16string path = C(u"f\\n" + platform::DecimalText(i) + u".xml");
+        WriteFile(Host(path), Own(kOpening + kUuid, path));
+    }
+    const std::vector<std::u16string> met = Met(C(u"f"));
+    ASSERT_TRUE(SetDosAttributes(Host(met[5]), true, false, false));
+    std::u16string checking;
+    std::string error;
+    try {
+        app::CorrigeCarpeta(correccion_, log_, C(u"f"), false, &checking);
+    } catch (const platform::Error& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error, "Error ProcesaArchs: Cannot create file \"" + Utf8(met[5]) + "\". Access is denied");
+    EXPECT_EQ(checking, met[5]);
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < met.size(); ++i) {
+        const bool before = i < 5;
+        if (before) expected.push_back("xsi:schemalocation Aplicado a " + Utf8(met[i]));
+        EXPECT_EQ(ReadFile(Host(met[i])), Own(before ? kOpening + " " + kAttribute + " " + kUuid : kOpening + kUuid,
+                                                 met[i]))
+            << i;
+    }
+    EXPECT_EQ(Lines(), expected);
+    ASSERT_TRUE(SetDosAttributes(Host(met[5]), false, false, false));
+    for (const auto& entry : fs::directory_iterator(Host(C(u"f")))) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".dz-")) << entry.path();
     }
 }
 

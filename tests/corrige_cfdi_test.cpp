@@ -75,6 +75,35 @@ TEST_F(CorrigeCfdiTest, ADiskThatFillsEndsTheBatchAndLeavesTheInvoiceWhole) {
     EXPECT_EQ(std::distance(fs::directory_iterator(Host(*disk + u"\\mes")), fs::directory_iterator()), 1);
 }
 
+// Repairs wait for each other in chunks, each with its new content beside
+// the old one; a disk with room for only one of them at a time still takes
+// every one, as it did one by one.
+TEST_F(CorrigeCfdiTest, ANearlyFullDiskStillTakesEveryRepairThatFitsAlone) {
+    std::optional<std::u16string> disk = SmallDisk();
+    if (!disk) SKIP_WHERE_IT_CANNOT_RUN("no small disk here");
+    const std::string invoice = ShortInvoice(kOpening + std::string(30000, ' '));
+    std::vector<std::u16string> invoices;
+    for (int i = 0; i < 5; ++i) {
+        invoices.push_back(*disk + u"\\mes\\" + platform::DecimalText(i) + u".xml");
+        WriteFile(Host(invoices.back()), invoice);
+    }
+    // Room for one repaired invoice and a half.
+    const std::uintmax_t room = fs::space(Host(*disk)).available;
+    ASSERT_GT(room, 45000u);
+    WriteFile(Host(*disk + u"\\relleno"), std::string(room - 45000, 'x'));
+
+    Outcome run = Start({*disk + u"\\mes"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> lines = SplitLines(run.out);
+    ASSERT_EQ(lines.size(), 6u) << run.out;
+    EXPECT_EQ(lines.back(), Utf8(u"Se verificaron o corrigieron 5 de 5 archivos de la carpeta " + *disk + u"\\mes"));
+    for (const std::u16string& path : invoices) {
+        EXPECT_TRUE(ReadFile(Host(path)) == ShortInvoice(kOpening + " " + kAttribute + " " + std::string(30000, ' ')))
+            << Utf8(path);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(Host(*disk + u"\\mes")), fs::directory_iterator()), 5);
+}
+
 TEST_F(CorrigeCfdiTest, TheErrorThatEndsTheBatchNamesTheInvoice) {
     WriteFile(Host(C(u"mal\\a.xml")), "\xEF\xBB\xBF" + ShortInvoice(kOpening + "\xFF"));
     Outcome run = Start({C(u"mal")});

@@ -128,9 +128,10 @@ std::vector<std::string> FaultsTest::LogLines(const std::u16string& folder) {
     return lines;
 }
 
-// The listing is taken whole before the first check, so a file can change
-// between the two; the batch ends there as it would at any unreadable
-// invoice, and no invoice is harmed or claimed.
+// The listing is taken whole before the first check, and files are read
+// ahead of their turn, so a file can change between the two; the batch ends
+// at it as it would at any unreadable invoice, once the repair before it is
+// in place, and no invoice is harmed or claimed.
 TEST_F(FaultsTest, AFileChangedBetweenTheListingAndItsCheckEndsTheBatchAndHarmsNoInvoice) {
     struct Case {
         const char* what;
@@ -166,38 +167,37 @@ TEST_F(FaultsTest, AFileChangedBetweenTheListingAndItsCheckEndsTheBatchAndHarmsN
         SCOPED_TRACE(c.what);
         fs::remove_all(Host(kDefaultLogFolder));
         const std::u16string mes = C(u"mes" + platform::DecimalText(folder++));
-        const std::vector<std::u16string> invoices = MakeInvoices(mes, 4);
-        std::u16string victim, expectedError;
+        MakeInvoices(mes, 4);
+        // In the order the batch meets them: the first has no stamp, so its
+        // line comes at once, while the others are still to be checked (and
+        // may have been read ahead); the second is repaired, but not yet in
+        // place, when the third, changed at that line, ends the batch; the
+        // fourth comes after.
+        std::vector<std::u16string> met;
+        for (const platform::FolderEntry& entry : platform::FindFiles(mes + u"\\*.xml")) {
+            met.push_back(mes + u"\\" + entry.name);
+        }
+        ASSERT_EQ(met.size(), 4u);
+        WriteFile(Host(met[0]), "<cfdi:Comprobante/>\r\n");
+        const std::u16string victim = met[2];
+        std::u16string expectedError;
         std::shared_ptr<void> holder;
         BatchRun run;
-        // The first line is the first invoice's repair: every other invoice is
-        // still to be checked.
         bool ran = AsOrdinaryUser([&] {
-            run = RunBatch(mes, [&](const std::string& line, std::size_t shown) {
-                if (shown != 1) return;
-                for (const std::u16string& invoice : invoices) {
-                    if (line != kRepairLine + Utf8(invoice)) {
-                        victim = invoice;
-                        break;
-                    }
-                }
-                expectedError = c.change(victim, holder);
+            run = RunBatch(mes, [&](const std::string&, std::size_t shown) {
+                if (shown == 1) expectedError = c.change(victim, holder);
             });
         });
         if (!ran) SKIP_WHERE_IT_CANNOT_RUN("no thread that permission bits bind");
         holder.reset();
         EXPECT_EQ(Utf8(run.error), Utf8(u"Error ProcesaArchs: " + expectedError));
         EXPECT_EQ(run.checking, victim);
-        int repaired = 0;
-        for (const std::u16string& invoice : invoices) {
-            if (invoice == victim && !c.stillAnInvoice) continue;
-            const bool claimed = Shows(run.shown, kRepairLine + Utf8(invoice));
-            EXPECT_EQ(StateOf(invoice), claimed ? State::kRepaired : State::kOld) << Utf8(invoice);
-            repaired += claimed;
+        EXPECT_EQ(run.shown, (std::vector<std::string>{Utf8(u"No tiene TFD " + met[0]), kRepairLine + Utf8(met[1])}));
+        EXPECT_EQ(StateOf(met[1]), State::kRepaired);
+        if (c.stillAnInvoice) {
+            EXPECT_EQ(StateOf(victim), State::kOld);
         }
-        EXPECT_GE(repaired, 1);
-        EXPECT_TRUE(std::none_of(run.shown.begin(), run.shown.end(),
-                                 [](const std::string& line) { return line.starts_with(kSummaryLine); }));
+        EXPECT_EQ(StateOf(met[3]), State::kOld);
         EXPECT_EQ(LogLines(kDefaultLogFolder), run.shown);
         EXPECT_EQ(Temporaries(mes), std::vector<std::string>{});
     }

@@ -155,6 +155,44 @@ TEST_F(TextListTest, EveryLineEndsInCrLf) {
 // A long text is decoded a piece at a time, in pieces of a power of two
 // bytes: one may end inside a character, inside a surrogate pair or between
 // the CR and the LF of a break, and the text must come out as it does whole.
+// What an insertion saves, told from the bytes alone where it can be, is
+// what decoding, inserting and saving gives; and it is not told where the
+// text must be decoded.
+TEST_F(TextListTest, AnInsertionToldFromTheBytesIsTheOneTheTextGives) {
+    const std::string ascii = " xsi:x=\"1\" ";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t at;  // in the bytes after the mark
+        bool told;
+    } cases[] = {
+        {"UTF-8, lines in CR LF", "\xEF\xBB\xBF<a \xC3\xB1>\r\n<b/>\r\n", 5, true},
+        {"inside a UTF-8 character", "\xEF\xBB\xBF<a \xC3\xB1>\r\n", 4, false},
+        {"every byte of the ANSI code page", "<a>\r\n" + std::string("\x80\x81\x8D\x9D\xA0\xFF", 6) + "\r\n", 3, true},
+        {"a NUL in the text", std::string("<a>\0b\r\n", 7), 2, true},
+        {"between CR and LF", "<a/>\r\n<b/>\r\n", 5, false},
+        {"after the last line", "<a/>\r\n", 6, false},
+        {"an LF alone", "<a>\n<b/>\r\n", 3, false},
+        {"a CR alone", "<a>\r<b/>\r\n", 3, false},
+        {"no break after the last line", "<a>\r\n<b/>", 3, false},
+        {"UTF-16", std::string("\xFF\xFE<\0a\0>\0\r\0\n\0", 12), 2, false},
+    };
+    for (const Case& c : cases) {
+        platform::TextFileBytes file = platform::TextFileOf(c.bytes, {});
+        std::optional<std::string> told = platform::InsertedInBytes(file, c.at, ascii);
+        EXPECT_EQ(told.has_value(), c.told) << c.name;
+        if (!told) continue;
+        // The text list's own way, where one character is one byte before at.
+        TextList list;
+        list.Load(std::move(file));
+        std::u16string text = list.TakeText();
+        const std::size_t position = c.bytes.starts_with("\xEF\xBB\xBF") && c.at > 4 ? c.at - 1 : c.at;
+        text.insert(position, std::u16string(ascii.begin(), ascii.end()));
+        list.SetText(std::move(text));
+        EXPECT_EQ(*told, platform::EncodeText(list.Text(), list.Encoding())) << c.name;
+    }
+}
+
 TEST_F(TextListTest, ALongTextComesOutAsItDoesWhole) {
     const std::u16string path = C(u"largo.xml");
     for (std::u16string_view repeated : {u"\r\n", u"\r", u"\n", u"\u20AC", u"\u00F1", u"\U0001F600"}) {

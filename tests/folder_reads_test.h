@@ -1,0 +1,22 @@
+#pragma once
+
+// The folder read tests of every backend.
+#include <string>
+#include <vector>
+
+#include "platform/folder.h"
+#include "tests/scratch.h"
+
+class FolderReadsTest : public ScratchTest {
+protected:
+    // A folder of files n00.xml ... with contents of their own and a size
+    // that grows with their number: the names.
+    std::vector<std::u16string> MakeFiles(const std::u16string& folder, int count);
+
+    // Everything a read tells, to compare: its time, version, bytes, or error.
+    static std::string Told(const platform::FileRead& read);
+
+    // That each of names comes from reads as ReadFileOnce finds it now.
+    static void ExpectEachAsNow(platform::FolderReads& reads, const std::u16string& folder,
+                                const std::vector<std::u16string>& names, std::size_t from = 0);
+};

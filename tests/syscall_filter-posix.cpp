@@ -1,0 +1,42 @@
+#include "tests/syscall_filter-posix.h"
+
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+
+#include <cstddef>
+#include <exception>
+#include <thread>
+
+bool WithCallsFailing(const std::vector<FailingCall>& calls, int error, const std::function<void()>& call) {
+    // For each call: its number, else on to the next; its argument (the low
+    // half, on a little-endian machine), else allowed; then the failure.
+    std::vector<sock_filter> program;
+    const auto fail = static_cast<std::uint32_t>(SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(error) & 0xFFFF));
+    for (const FailingCall& failing : calls) {
+        program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+        const unsigned char skip = failing.firstArgument ? 3 : 1;
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(failing.number), 0, skip));
+        if (failing.firstArgument) {
+            program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
+            program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, *failing.firstArgument, 0, 1));
+        }
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, fail));
+    }
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    bool set = false;
+    std::exception_ptr thrown;
+    std::thread([&] {
+        // Both bind this thread alone, and go with it.
+        set = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+        if (!set) return;
+        try {
+            call();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+    }).join();
+    if (thrown) std::rethrow_exception(thrown);
+    return set;
+}
