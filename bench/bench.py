@@ -105,8 +105,9 @@ def fresh_copy(source, target):
 
 
 class Bench:
-    def __init__(self, build, data, rounds):
+    def __init__(self, build, data, rounds, baseline=None):
         self.build = build
+        self.baseline = baseline
         self.data = data
         self.rounds = rounds
         self.prefix = os.path.join(data, "prefix")
@@ -128,9 +129,9 @@ class Bench:
     def windows(self, folder):
         return "C:\\" + os.path.relpath(folder, self.drive_c).replace("/", "\\")
 
-    def corrige(self, folder, windows_path=True):
+    def corrige(self, folder, windows_path=True, program=None):
         """The companion on folder, named as a Windows path or as a Linux one."""
-        return [self.tool("corrige-cfdi"), "--prefijo", self.prefix,
+        return [program or self.tool("corrige-cfdi"), "--prefijo", self.prefix,
                 self.windows(folder) if windows_path else folder]
 
     def window(self, folder):
@@ -195,10 +196,13 @@ class Bench:
     def window_and_companion(self, count):
         source = self.corpus(f"mixed-{count}", count, 70, 25)
         work = source + "-work"
-        return compare({
+        commands = {
             "corrige-cfdi": self.corrige(work),
             "window (Button1Click)": self.window(work),
-        }, self.rounds, fresh_copy(source, work))
+        }
+        if self.baseline:
+            commands["corrige-cfdi before"] = self.corrige(work, program=os.path.join(self.baseline, "corrige-cfdi"))
+        return compare(commands, self.rounds, fresh_copy(source, work))
 
     def log_line(self):
         folder = os.path.join(self.data, "log-prefix")
@@ -237,13 +241,17 @@ def main():
     parser.add_argument("--data", required=True)
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--sizes", default="1000,10000,100000")
+    parser.add_argument("--baseline", help="a build folder of the program as it was before, for the mixed "
+                                           "folder's ratio to it")
+    parser.add_argument("--baseline-name", default="before", help="what the baseline is, for the tables")
     parser.add_argument("--out", help="where RESULTS.md and growth.png go: by default bench/ for a full "
                                       "run (15 rounds or more, up to 100000 files), else the build folder")
     args = parser.parse_args()
     sizes = [int(size) for size in args.sizes.split(",")]
     full = args.rounds >= 15 and max(sizes) >= 100000
     out = args.out or (os.path.dirname(os.path.abspath(__file__)) if full else os.path.abspath(args.build))
-    bench = Bench(os.path.abspath(args.build), os.path.abspath(args.data), args.rounds)
+    baseline = os.path.abspath(args.baseline) if args.baseline else None
+    bench = Bench(os.path.abspath(args.build), os.path.abspath(args.data), args.rounds, baseline)
     cold = can_drop_caches()
 
     lines = ["# Benchmark results", "",
@@ -287,7 +295,9 @@ def main():
     mixed = table(f"Mixed folder: {ten} invoices, 70% correct, 25% repairable, 5% other",
                   "The companion against the same folder through the window (`bench/window_batch`: "
                   "Qt offscreen, the folder typed into `EdDir`, `Button1` clicked; process start "
-                  "included).", bench.window_and_companion(ten), "corrige-cfdi")
+                  "included)" + (f", and the companion as it was before (`{args.baseline_name}`)"
+                                 if baseline else "") + ".",
+                  bench.window_and_companion(ten), "corrige-cfdi")
 
     log = bench.log_line()
     lines.extend(["## One log line", "",
@@ -335,6 +345,10 @@ def main():
     lines.append(f"| repair, 1000 files | ahead of sed -i (< 1.0) | "
                  f"{repair['corrige-cfdi'].ratio(repair['sed -i']):.2f} | "
                  f"{repair['corrige-cfdi'].ratio(repair['sed -i'], 'cpu'):.2f} |")
+    if baseline:
+        before = mixed["corrige-cfdi before"]
+        lines.append(f"| mixed, {ten} files (70/25/5) | ≤ 0.7 × before | "
+                     f"{mixed['corrige-cfdi'].ratio(before):.2f} | {mixed['corrige-cfdi'].ratio(before, 'cpu'):.2f} |")
     window = mixed["window (Button1Click)"]
     lines.append(f"| window vs companion | ≤ 1.05 | {window.ratio(mixed['corrige-cfdi']):.2f} | "
                  f"{window.ratio(mixed['corrige-cfdi'], 'cpu'):.2f} |")

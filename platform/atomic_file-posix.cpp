@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace platform {
@@ -76,6 +77,12 @@ bool AtomicFile::Commit(const std::string& target, bool replace) {
     if (!TakePlace(target, replace)) return false;
     FlushFolder(folder_);
     return true;
+}
+
+void AtomicFile::FlushFolders(std::vector<std::string> folders) {
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const std::string& folder : folders) FlushFolder(folder);
 }
 
 void AtomicFile::FlushFolder(const std::string& folder) {

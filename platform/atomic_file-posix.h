@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "platform/io-posix.h"
@@ -55,6 +56,9 @@ public:
     // Puts on disk the names changed in folder. A folder that will not flush
     // cannot undo a rename that took place, so it is no failure.
     static void FlushFolder(const std::string& folder);
+
+    // FlushFolder once for each of folders.
+    static void FlushFolders(std::vector<std::string> folders);
 
     // Removes from folder every regular file named stem and six characters
     // of the temporaries' alphabet that no living writer holds: the leftovers

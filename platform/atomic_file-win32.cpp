@@ -3,6 +3,7 @@
 #include <aclapi.h>
 
 #include <random>
+#include <algorithm>
 #include <vector>
 
 namespace platform {
@@ -103,6 +104,12 @@ bool AtomicFile::Commit(const std::wstring& target, bool replace, DWORD attribut
     if (!TakePlace(target, replace, attributes)) return false;
     FlushFolder(folder_);
     return true;
+}
+
+void AtomicFile::FlushFolders(std::vector<std::wstring> folders) {
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const std::wstring& folder : folders) FlushFolder(folder);
 }
 
 void AtomicFile::FlushFolder(const std::wstring& folder) {

@@ -3,6 +3,7 @@
 // Private to the layer's Win32 files: new content for a file, written beside
 // it and put in its place in one step once it is on disk, or not at all.
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "platform/handle-win32.h"
@@ -57,6 +58,9 @@ public:
     // backslash). A folder that will not flush cannot undo what took place,
     // so it is no failure.
     static void FlushFolder(const std::wstring& folder);
+
+    // FlushFolder once for each of folders.
+    static void FlushFolders(std::vector<std::wstring> folders);
 
     // Removes from folder (a path ending in a backslash) every regular file
     // named stem and six characters of the temporaries' alphabet that nobody

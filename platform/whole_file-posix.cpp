@@ -67,23 +67,6 @@ std::size_t FlushedFromFirst(const std::vector<std::pair<int, dev_t>>& files) {
     return flushed;
 }
 
-// Flushes, once each, the folders names were changed in, when it goes.
-class FolderFlush {
-public:
-    FolderFlush() = default;
-    FolderFlush(const FolderFlush&) = delete;
-    FolderFlush& operator=(const FolderFlush&) = delete;
-    ~FolderFlush() {
-        for (const std::string& folder : folders_) AtomicFile::FlushFolder(folder);
-    }
-    void Add(const std::string& folder) {
-        if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) folders_.push_back(folder);
-    }
-
-private:
-    std::vector<std::string> folders_;
-};
-
 }  // namespace
 
 struct RewriteBatch::Entry {
@@ -215,9 +198,8 @@ void RewriteBatch::Commit(const std::function<void(std::size_t i)>& placed) {
     const std::vector<std::unique_ptr<Entry>> entries = std::exchange(entries_, {});
     bytes_ = 0;
     std::vector<RingCall> closes;
-    // Whatever ends the commit: the names in place put on disk (with the
-    // room freed by the replaced files closed by then), then the other
-    // replaced files closed.
+    // Whatever ends the commit, once the names in place are on disk (with
+    // the room of the replaced files closed by then): the others closed.
     struct Closes {
         Backend& backend;
         std::vector<RingCall>& closes;
@@ -226,27 +208,34 @@ void RewriteBatch::Commit(const std::function<void(std::size_t i)>& placed) {
             backend.shortOfRoom = false;
         }
     } closing{*backend_, closes};
-    FolderFlush folders;
-    std::vector<std::pair<int, dev_t>> temporaries;
-    temporaries.reserve(entries.size());
-    for (const auto& entry : entries) temporaries.emplace_back(entry->temp.fd(), entry->temp.status().st_dev);
-    const std::size_t flushed = FlushedFromFirst(temporaries);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        Entry& entry = *entries[i];
-        if (i == flushed) throw FileWriteError();
-        // The lock keeps out only writers that ask for it: one that did not
-        // may have written to the file, or put another in its place, since it
-        // was held. Its change is not to be replaced.
-        if (entry.original.valid() && !IsVersion(entry.original.get(), entry.target, entry.held)) {
-            throw FileCreateError(entry.path, kErrorSharingViolation);
+    std::vector<std::string> folders;  // those names were changed in
+    try {
+        std::vector<std::pair<int, dev_t>> temporaries;
+        temporaries.reserve(entries.size());
+        for (const auto& entry : entries) temporaries.emplace_back(entry->temp.fd(), entry->temp.status().st_dev);
+        const std::size_t flushed = FlushedFromFirst(temporaries);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            Entry& entry = *entries[i];
+            if (i == flushed) throw FileWriteError();
+            // The lock keeps out only writers that ask for it: one that did
+            // not may have written to the file, or put another in its place,
+            // since it was held. Its change is not to be replaced.
+            if (entry.original.valid() && !IsVersion(entry.original.get(), entry.target, entry.held)) {
+                throw FileCreateError(entry.path, kErrorSharingViolation);
+            }
+            if (!entry.temp.TakePlace(entry.target, true)) {
+                throw FileCreateError(entry.path, WindowsCodeFromErrno(errno, entry.target));
+            }
+            folders.push_back(entry.temp.folder());
+            backend_->Let(std::move(entry.original), closes);
+            if (placed) placed(i);
         }
-        if (!entry.temp.TakePlace(entry.target, true)) {
-            throw FileCreateError(entry.path, WindowsCodeFromErrno(errno, entry.target));
-        }
-        folders.Add(entry.temp.folder());
-        backend_->Let(std::move(entry.original), closes);
-        if (placed) placed(i);
+    } catch (...) {
+        // The names in place reach the disk whatever ends the commit.
+        AtomicFile::FlushFolders(folders);
+        throw;
     }
+    AtomicFile::FlushFolders(folders);
 }
 
 void RemoveStaleTemporaries(std::u16string_view folder) {

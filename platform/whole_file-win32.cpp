@@ -49,23 +49,6 @@ std::wstring FullPath(const std::wstring& name) {
 constexpr DWORD kRefusedAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
 
-// Flushes, once each, the folders names were changed in, when it goes.
-class FolderFlush {
-public:
-    FolderFlush() = default;
-    FolderFlush(const FolderFlush&) = delete;
-    FolderFlush& operator=(const FolderFlush&) = delete;
-    ~FolderFlush() {
-        for (const std::wstring& folder : folders_) AtomicFile::FlushFolder(folder);
-    }
-    void Add(const std::wstring& folder) {
-        if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) folders_.push_back(folder);
-    }
-
-private:
-    std::vector<std::wstring> folders_;
-};
-
 }  // namespace
 
 struct RewriteBatch::Entry {
@@ -154,20 +137,27 @@ bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::op
 void RewriteBatch::Commit(const std::function<void(std::size_t i)>& placed) {
     const std::vector<std::unique_ptr<Entry>> entries = std::exchange(entries_, {});
     bytes_ = 0;
-    FolderFlush folders;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        Entry& entry = *entries[i];
-        // No rename replaces a file that is open, ours included. Another
-        // writer coming in now holds it and makes the rename fail, or opens
-        // the new file and finds it is not the one it read.
-        const bool existed = entry.original.valid();
-        entry.original.Close();
-        if (!entry.temp.TakePlace(entry.target, existed, entry.attributes)) {
-            throw FileCreateError(entry.path, ::GetLastError());
+    std::vector<std::wstring> folders;  // those names were changed in
+    try {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            Entry& entry = *entries[i];
+            // No rename replaces a file that is open, ours included. Another
+            // writer coming in now holds it and makes the rename fail, or opens
+            // the new file and finds it is not the one it read.
+            const bool existed = entry.original.valid();
+            entry.original.Close();
+            if (!entry.temp.TakePlace(entry.target, existed, entry.attributes)) {
+                throw FileCreateError(entry.path, ::GetLastError());
+            }
+            folders.push_back(entry.temp.folder());
+            if (placed) placed(i);
         }
-        folders.Add(entry.temp.folder());
-        if (placed) placed(i);
+    } catch (...) {
+        // The names in place reach the disk whatever ends the commit.
+        AtomicFile::FlushFolders(folders);
+        throw;
     }
+    AtomicFile::FlushFolders(folders);
 }
 
 void RemoveStaleTemporaries(std::u16string_view folder) {

@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "tests/folder_reads_test.h"
-#include "tests/syscall_filter-posix.h"
+#include "tests/thread_rules-posix.h"
 
 using platform::FolderReads;
 

@@ -17,7 +17,7 @@
 
 #include "platform/whole_file.h"
 #include "tests/rewrite_batch_test.h"
-#include "tests/syscall_filter-posix.h"
+#include "tests/thread_rules-posix.h"
 
 namespace fs = std::filesystem;
 using platform::RewriteBatch;
@@ -30,6 +30,8 @@ bool MarkAsOwn(const fs::path& file, int n) {
     fs::permissions(file, modes[n % 3], error);
     return !error && ::setxattr(file.c_str(), "user.DOSATTRIB", dos.data(), dos.size(), 0) == 0;
 }
+
+bool MarksTell() { return true; }
 
 std::string OwnMarks(const fs::path& file) {
     struct stat st;
@@ -111,12 +113,8 @@ TEST_F(RewriteBatchTest, AFlushThatFailsLeavesTheFilesBeforeItInPlaceAndTheRestA
 // file is refused as one another writer holds, and the files before it stay
 // in place.
 TEST_F(RewriteBatchTest, AWriteThatIgnoresTheLockIsNotReplaced) {
-    const std::vector<std::u16string> paths = {C(u"a.xml"), C(u"b.xml"), C(u"c.xml")};
     RewriteBatch batch;
-    for (const std::u16string& path : paths) {
-        WriteFile(Host(path), "viejo");
-        EXPECT_TRUE(batch.Add(path, "nuevo"));
-    }
+    const std::vector<std::u16string> paths = AddThree(batch);
     WriteFile(Host(paths[1]), "del otro programa");
     CommitOutcome done = CommitCounted(batch);
     EXPECT_EQ(done.placed, 1u);

@@ -38,7 +38,9 @@ TEST_F(RewriteBatchTest, SeveralFilesTakeTheirPlacesWithTheirTimesAndMarks) {
         ASSERT_TRUE(MarkAsOwn(Host(paths[i]), i));
         marks.push_back(OwnMarks(Host(paths[i])));
     }
-    ASSERT_NE(marks[0], marks[1]);  // so that one file's marks given to another would tell
+    // So that one file's marks given to another would tell; Wine keeps none
+    // that a rewrite would not refuse.
+    EXPECT_TRUE(marks[0] != marks[1] || !MarksTell());
 
     RewriteBatch batch;
     std::vector<std::string> contents;
@@ -184,12 +186,8 @@ TEST_F(RewriteBatchTest, ARenameThatFailsLeavesTheFilesBeforeItInPlaceAndTheRest
 // What the caller does with each file in place (logging it) may fail: the
 // files after it are abandoned, as after a rename that fails.
 TEST_F(RewriteBatchTest, ACallerThatRaisesOnceAFileIsInPlaceLeavesTheLaterFilesAsTheyWere) {
-    const std::vector<std::u16string> paths = {C(u"a.xml"), C(u"b.xml"), C(u"c.xml")};
     RewriteBatch batch;
-    for (const std::u16string& path : paths) {
-        WriteFile(Host(path), "viejo");
-        EXPECT_TRUE(batch.Add(path, "nuevo"));
-    }
+    const std::vector<std::u16string> paths = AddThree(batch);
     std::vector<std::size_t> placed;
     EXPECT_EQ(ErrorOf([&] {
                   batch.Commit([&](std::size_t i) {

@@ -6,11 +6,24 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/whole_file.h"
 #include "tests/text_list_test.h"
 
-using RewriteBatchTest = ScratchTest;
+class RewriteBatchTest : public ScratchTest {
+protected:
+    // Files a.xml, b.xml and c.xml of "viejo", each added to batch as
+    // "nuevo": their paths.
+    std::vector<std::u16string> AddThree(platform::RewriteBatch& batch) {
+        const std::vector<std::u16string> paths = {C(u"a.xml"), C(u"b.xml"), C(u"c.xml")};
+        for (const std::u16string& path : paths) {
+            WriteFile(Host(path), "viejo");
+            EXPECT_TRUE(batch.Add(path, "nuevo"));
+        }
+        return paths;
+    }
+};
 
 // How many files a commit put in place, by its calls, and the message of
 // the layer's error it raised; empty for none.
@@ -31,6 +44,9 @@ bool MarkAsOwn(const std::filesystem::path& file, int n);
 
 // What of MarkAsOwn's a file has, to compare.
 std::string OwnMarks(const std::filesystem::path& file);
+
+// Whether MarkAsOwn's marks tell one file from another here.
+bool MarksTell();
 
 // Keeps every rename over a file from taking place while it lives, as a
 // user's process can meet it on this backend; Blocked() is false where it

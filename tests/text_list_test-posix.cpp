@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -10,44 +9,19 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <exception>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
-#include <thread>
 
 #include "platform/atomic_file-posix.h"
 #include "platform/text_list.h"
 #include "platform/whole_file.h"
 #include "tests/text_list_test.h"
+#include "tests/thread_rules-posix.h"
 
 namespace fs = std::filesystem;
 using platform::TextList;
-
-namespace {
-
-// call on a thread without CAP_FSETID, as an ordinary user's process runs: its
-// writes clear a file's set-id bits, which root's writes keep.
-void WithoutFsetid(const std::function<void()>& call) {
-    std::exception_ptr thrown;
-    std::thread([&] {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2];
-        if (::syscall(SYS_capget, &header, data) == 0) {
-            data[0].effective &= ~(1u << CAP_FSETID);
-            ::syscall(SYS_capset, &header, data);
-        }
-        try {
-            call();
-        } catch (...) {
-            thrown = std::current_exception();
-        }
-    }).join();
-    if (thrown) std::rethrow_exception(thrown);
-}
-
-}  // namespace
 
 // A pipe under a file's name is no file, and must not hang the reader.
 TEST_F(TextListTest, APipeIsRefusedWithoutWaiting) {

@@ -1,12 +1,31 @@
-#include "tests/syscall_filter-posix.h"
+#include "tests/thread_rules-posix.h"
 
+#include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <exception>
 #include <thread>
+
+bool OnThreadOfItsOwn(const std::function<bool()>& bind, const std::function<void()>& call) {
+    bool bound = false;
+    std::exception_ptr thrown;
+    std::thread([&] {
+        bound = bind();
+        if (!bound) return;
+        try {
+            call();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+    }).join();
+    if (thrown) std::rethrow_exception(thrown);
+    return bound;
+}
 
 bool WithCallsFailing(const std::vector<FailingCall>& calls, int error, const std::function<void()>& call) {
     // For each call: its number, else on to the next; its argument (the low
@@ -25,18 +44,25 @@ bool WithCallsFailing(const std::vector<FailingCall>& calls, int error, const st
     }
     program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
     sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
-    bool set = false;
-    std::exception_ptr thrown;
-    std::thread([&] {
-        // Both bind this thread alone, and go with it.
-        set = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
-        if (!set) return;
-        try {
-            call();
-        } catch (...) {
-            thrown = std::current_exception();
-        }
-    }).join();
-    if (thrown) std::rethrow_exception(thrown);
-    return set;
+    // Both bind the thread alone, and go with it.
+    return OnThreadOfItsOwn(
+        [&] {
+            return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                   ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+        },
+        call);
+}
+
+void WithoutFsetid(const std::function<void()>& call) {
+    OnThreadOfItsOwn(
+        [] {
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            __user_cap_data_struct data[2];
+            if (::syscall(SYS_capget, &header, data) == 0) {
+                data[0].effective &= ~(1u << CAP_FSETID);
+                ::syscall(SYS_capset, &header, data);
+            }
+            return true;
+        },
+        call);
 }
