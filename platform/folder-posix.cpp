@@ -117,14 +117,21 @@ std::vector<FolderEntry> Folder::List(std::u16string_view mask) const {
 }
 
 // A file read ahead: its status and bytes as one open of it found them, and
-// how often the batch had been seen by then.
+// how often the batch had been seen when they were asked for.
 struct Ahead {
+    enum class Stage { kLeft, kOpening, kReading, kRead };
+    std::size_t file = 0;  // which of the names
+    Stage stage = Stage::kLeft;
     std::string name;  // its host name, which the open reads
+    int fd = -1;
     struct stat st;
     std::string bytes;
-    bool whole = false;  // read whole; else read at its turn
     std::uint64_t seen = 0;
 };
+
+// What a call in the ring is for: the file's number and the step.
+enum Step : std::uint64_t { kOpenStep, kReadStep, kCloseStep };
+std::uint64_t Tag(std::size_t file, Step step) { return static_cast<std::uint64_t>(file) << 2 | step; }
 
 struct FolderReads::State {
     State(const Folder::Open& folder, std::vector<std::u16string> names) : folder(folder), names(std::move(names)) {}
@@ -133,9 +140,13 @@ struct FolderReads::State {
     std::vector<std::u16string> names;
     std::size_t next = 0;
     std::uint64_t seen = 0;
+    // Two batches' room: one being handed over while the next is read.
+    std::vector<Ahead> slots = std::vector<Ahead>(2 * kAhead);
+    std::size_t started = 0;  // the files before it are read ahead, or were
+    // Last, so that it goes first: what is still in the kernel writes into the slots.
     std::optional<Ring> ring;
-    std::vector<Ahead> ahead;  // the files from aheadFrom on
-    std::size_t aheadFrom = 0;
+
+    Ahead& Slot(std::size_t file) { return slots[file % slots.size()]; }
 
     FileRead ReadAtTurn(std::size_t i) const {
         const std::u16string path = folder.folder + u"\\" + names[i];
@@ -144,61 +155,99 @@ struct FolderReads::State {
         return ReadAt(folder.dir.get(), *name, folder.host + "/" + *name, path);
     }
 
+    // Takes the ring's answers until done() holds; false when the ring fails.
+    template <typename Done>
+    bool TakeUntil(Done done) {
+        while (!done()) {
+            std::optional<std::pair<std::uint64_t, int>> answer = ring->Take();
+            if (!answer) return false;
+            Ahead& file = Slot(static_cast<std::size_t>(answer->first >> 2));
+            const int result = answer->second;
+            switch (static_cast<Step>(answer->first & 3)) {
+                case kOpenStep:
+                    file.fd = result;
+                    file.stage = result >= 0 ? Ahead::Stage::kOpening : Ahead::Stage::kLeft;
+                    break;
+                case kReadStep:
+                    file.stage = result >= 0 && static_cast<std::size_t>(result) == file.bytes.size() - 1
+                                     ? Ahead::Stage::kRead
+                                     : Ahead::Stage::kLeft;
+                    file.bytes.resize(file.stage == Ahead::Stage::kRead ? file.bytes.size() - 1 : 0);
+                    break;
+                case kCloseStep: break;
+            }
+        }
+        return true;
+    }
+
     // Opens the files from first on together, takes the status of each and
-    // locks it as ReadAt does, then reads and closes them together. (A
-    // status in the ring would wait for a kernel thread.) Whatever does not
-    // go as planned leaves a file to be read at its turn, and a ring that
-    // fails is given up for the rest of the folder.
-    void ReadAhead(std::size_t first) {
-        ahead.clear();
-        aheadFrom = first;
-        ahead.resize(std::min<std::size_t>(kAhead, names.size() - first));
+    // locks it as ReadAt does, then hands their reads and closes to the
+    // kernel, which makes them while the files before are handed over. (A
+    // status in the ring would wait for a kernel thread.) A file that does
+    // not go as planned is read at its turn; a ring that fails is given up
+    // for the rest of the folder.
+    void Start(std::size_t first) {
+        const std::size_t count = std::min<std::size_t>(kAhead, names.size() - first);
         std::vector<RingCall> calls;
-        std::vector<std::size_t> of;  // the file of each call
-        for (std::size_t i = 0; i < ahead.size(); ++i) {
-            ahead[i].seen = seen;
-            std::optional<std::string> name = HostName(names[first + i]);
+        for (std::size_t i = first; i < first + count; ++i) {
+            Ahead& file = Slot(i);
+            file.file = i;
+            file.seen = seen;
+            file.fd = -1;
+            file.stage = Ahead::Stage::kLeft;
+            std::optional<std::string> name = HostName(names[i]);
             if (!name) continue;
-            ahead[i].name = std::move(*name);
-            calls.push_back(RingCall::OpenAt(folder.dir.get(), ahead[i].name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-            of.push_back(i);
+            file.name = std::move(*name);
+            file.stage = Ahead::Stage::kOpening;
+            calls.push_back(RingCall::OpenAt(folder.dir.get(), file.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+            calls.back().tag = Tag(i, kOpenStep);
+            // Until its answer comes, the file is not open.
+            file.fd = -1;
         }
-        std::vector<int> results;
-        bool ok = ring->Run(calls, results);
-        std::vector<Fd> files(ahead.size());
-        for (std::size_t k = 0; k < calls.size(); ++k) {
-            if (results[k] >= 0) files[of[k]] = Fd(results[k]);
-        }
+        started = first + count;
+        const std::size_t opening = calls.size();
+        bool ok = ring->Hand(calls) == opening;
+        // Each open answered, or never to be.
+        ok = TakeUntil([&] {
+                 for (std::size_t i = first; i < first + count; ++i) {
+                     if (Slot(i).stage == Ahead::Stage::kOpening && Slot(i).fd < 0) return false;
+                 }
+                 return true;
+             }) && ok;
         calls.clear();
-        of.clear();
-        std::size_t room = kAheadBytes;
-        for (std::size_t i = 0; ok && i < ahead.size(); ++i) {
-            Ahead& file = ahead[i];
-            const int fd = files[i].get();
+        std::size_t room = kAheadBytes / 2;
+        for (std::size_t i = first; i < first + count; ++i) {
+            Ahead& file = Slot(i);
+            if (file.stage != Ahead::Stage::kOpening || file.fd < 0) continue;
+            Fd open(std::exchange(file.fd, -1));
+            file.stage = Ahead::Stage::kLeft;
             // The lock, which another writer of ours would refuse, lasts
             // until the ring closes the file.
-            if (fd < 0 || ::fstat(fd, &file.st) != 0 || !S_ISREG(file.st.st_mode) ||
-                static_cast<std::uint64_t>(file.st.st_size) >= room || ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+            if (!ok || ::fstat(open.get(), &file.st) != 0 || !S_ISREG(file.st.st_mode) ||
+                static_cast<std::uint64_t>(file.st.st_size) >= room || ::flock(open.get(), LOCK_SH | LOCK_NB) != 0) {
                 continue;
             }
             // One byte more, so that a file grown since its status tells.
             const std::size_t size = static_cast<std::size_t>(file.st.st_size);
             room -= size + 1;
             file.bytes.resize(size + 1);
-            calls.push_back(RingCall::Read(fd, file.bytes.data(), static_cast<unsigned>(size + 1)));
+            file.stage = Ahead::Stage::kReading;
+            calls.push_back(RingCall::Read(open.get(), file.bytes.data(), static_cast<unsigned>(size + 1)));
             calls.back().next = RingCall::Next::kAlways;
-            calls.push_back(RingCall::Close(files[i].Release()));
-            of.push_back(i);
+            calls.back().tag = Tag(i, kReadStep);
+            calls.push_back(RingCall::Close(open.Release()));
+            calls.back().tag = Tag(i, kCloseStep);
         }
-        ok = ok && ring->Run(calls, results);
-        for (std::size_t k = 0; k < calls.size(); k += 2) {
-            Ahead& file = ahead[of[k / 2]];
-            file.whole = results[k] >= 0 && static_cast<std::size_t>(results[k]) == file.bytes.size() - 1;
-            file.bytes.resize(file.whole ? file.bytes.size() - 1 : 0);
-            // A close the ring never took is this process's to make.
-            if (results[k + 1] == -ECANCELED) ::close(calls[k + 1].fd);
+        const std::size_t taken = ok ? ring->Hand(calls) : 0;
+        if (taken == calls.size()) return;
+        // Those not taken: the file is read at its turn, and closed here once
+        // whatever the kernel took of it is done.
+        ring->Settle();
+        for (std::size_t k = taken; k < calls.size(); ++k) {
+            if (calls[k].kind == RingCall::Kind::kClose) ::close(calls[k].fd);
+            if (calls[k].kind == RingCall::Kind::kRead) Slot(static_cast<std::size_t>(calls[k].tag >> 2)).stage = Ahead::Stage::kLeft;
         }
-        if (!ok) ring.reset();
+        ring.reset();
     }
 };
 
@@ -206,7 +255,7 @@ FolderReads::FolderReads(const Folder& folder, std::vector<std::u16string> names
     : state_(std::make_unique<State>(*folder.open_, std::move(names))) {
     // Nothing to be ahead of with one file.
     if (mode == Mode::kAhead && folder.open_->dir.valid() && state_->names.size() > 1) {
-        state_->ring = Ring::Make(2 * kAhead);
+        state_->ring = Ring::Make(4 * kAhead);
     }
 }
 
@@ -221,17 +270,25 @@ void FolderReads::Seen() { ++state_->seen; }
 FileRead FolderReads::Next() {
     State& s = *state_;
     const std::size_t i = s.next++;
-    auto ahead = [&]() -> Ahead* {
-        return i >= s.aheadFrom && i < s.aheadFrom + s.ahead.size() ? &s.ahead[i - s.aheadFrom] : nullptr;
-    };
-    // Read again from here what was read before the batch was last seen.
-    if (s.ring && (!ahead() || ahead()->seen != s.seen)) s.ReadAhead(i);
-    if (Ahead* file = ahead(); file && file->whole && file->seen == s.seen) {
-        FileRead read;
-        read.lastWrite = TimeOf(file->st);
-        read.version = VersionOf(file->st);
-        read.bytes = std::move(file->bytes);
-        return read;
+    if (s.ring) {
+        Ahead& file = s.Slot(i);
+        if (i >= s.started || file.file != i || file.seen != s.seen) {
+            // Read again from here what was asked for before the batch was
+            // last seen, once what the kernel still makes of it is done.
+            s.ring->Settle();
+            s.Start(i);
+        }
+        // The next batch on its way while this one is handed over.
+        if (s.ring && s.started < s.names.size() && s.started - i <= kAhead) s.Start(s.started);
+        if (s.ring && !s.TakeUntil([&] { return file.stage != Ahead::Stage::kReading; })) s.ring.reset();
+        if (file.file == i && file.stage == Ahead::Stage::kRead && file.seen == s.seen) {
+            FileRead read;
+            read.lastWrite = TimeOf(file.st);
+            read.version = VersionOf(file.st);
+            read.bytes = std::move(file.bytes);
+            file.stage = Ahead::Stage::kLeft;
+            return read;
+        }
     }
     return s.ReadAtTurn(i);
 }

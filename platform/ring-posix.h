@@ -3,8 +3,10 @@
 // Private to the layer's POSIX files: system calls handed to the kernel
 // together, through io_uring, and waited for together.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct io_uring;
@@ -23,6 +25,8 @@ struct RingCall {
     // Made on a kernel thread, so that what it costs (a close that frees a
     // file's blocks) is not waited for.
     bool aside = false;
+    // Told back with its answer.
+    std::uint64_t tag = 0;
 
     static RingCall OpenAt(int folder, const char* name, int flags) {
         return {Kind::kOpenAt, folder, name, flags, nullptr, 0};
@@ -36,36 +40,32 @@ struct RingCall {
 
 class Ring {
 public:
-    // A ring for up to entries calls at once; nothing where the system has
-    // none or refuses it (an older kernel, a container's rules).
+    // A ring for up to entries calls handed in at once; nothing where the
+    // system has none or refuses it (an older kernel, a container's rules).
     static std::optional<Ring> Make(unsigned entries);
+    // Waits for the calls still in the kernel first: they may hold a file.
     ~Ring();
     Ring(Ring&& other) noexcept;
     Ring& operator=(Ring&& other) noexcept;
 
-    // Hands the calls (no more than entries) to the kernel at once and waits
-    // for them all; results[k] is what calls[k] gave, as the system call
-    // would have: a descriptor, a count, or minus its errno. False when the
-    // ring failed; the calls it had taken were still waited for, the others
-    // are -ECANCELED, and the ring is of no more use.
-    bool Run(const std::vector<RingCall>& calls, std::vector<int>& results);
+    // Hands the calls (no more than entries) to the kernel and goes on: how
+    // many of them, from the first, it took. Fewer than all when the ring
+    // failed: the others are left undone, and the ring is of no more use.
+    std::size_t Hand(const std::vector<RingCall>& calls);
 
-    // Hands the calls (no more than entries) to the kernel and goes on
-    // without their results; the next Run or Settle, or the ring going,
-    // waits for them. False when the ring failed: the calls it did not take
-    // are left undone, and the ring is of no more use.
-    bool Hand(const std::vector<RingCall>& calls);
+    // The next call to end, waited for: its tag and what it gave, as the
+    // system call would have (a descriptor, a count, or minus its errno).
+    // Nothing when none is in the kernel, or the ring failed.
+    std::optional<std::pair<std::uint64_t, int>> Take();
 
-    // Waits for every call handed in.
+    // Waits for every call in the kernel, their answers unread.
     void Settle();
 
 private:
     explicit Ring(std::unique_ptr<io_uring> ring);
-    // Takes one answer, waiting for it; false when the ring failed.
-    bool Take(std::vector<int>* results, int& taken);
 
     std::unique_ptr<io_uring> ring_;
-    unsigned handed_ = 0;  // calls handed in and not yet answered
+    std::size_t inKernel_ = 0;  // calls handed in and not yet answered
 };
 
 }  // namespace platform

@@ -108,10 +108,11 @@ struct RewriteBatch::Backend {
         if (closes.empty()) return;
         // Those handed in before are done by now, and their answers make room.
         ring->Settle();
-        if (!ring->Hand(closes)) {
-            // Where the ring failed, they are closed here: none was taken.
+        const std::size_t taken = ring->Hand(closes);
+        if (taken < closes.size()) {
+            // Where the ring failed, the others are closed here.
             ring.reset();
-            for (const RingCall& call : closes) ::close(call.fd);
+            for (std::size_t k = taken; k < closes.size(); ++k) ::close(closes[k].fd);
         }
         closes.clear();
     }
