@@ -124,6 +124,9 @@ struct Ahead {
     Stage stage = Stage::kLeft;
     std::string name;  // its host name, which the open reads
     int fd = -1;
+    // Still open, and locked, until the ring has closed it: its turn waits
+    // for that, since the check may rewrite it.
+    bool closing = false;
     struct stat st;
     std::string bytes;
     std::uint64_t seen = 0;
@@ -174,7 +177,7 @@ struct FolderReads::State {
                                      : Ahead::Stage::kLeft;
                     file.bytes.resize(file.stage == Ahead::Stage::kRead ? file.bytes.size() - 1 : 0);
                     break;
-                case kCloseStep: break;
+                case kCloseStep: file.closing = false; break;
             }
         }
         return true;
@@ -194,6 +197,7 @@ struct FolderReads::State {
             file.file = i;
             file.seen = seen;
             file.fd = -1;
+            file.closing = false;
             file.stage = Ahead::Stage::kLeft;
             std::optional<std::string> name = HostName(names[i]);
             if (!name) continue;
@@ -237,6 +241,7 @@ struct FolderReads::State {
             calls.back().tag = Tag(i, kReadStep);
             calls.push_back(RingCall::Close(open.Release()));
             calls.back().tag = Tag(i, kCloseStep);
+            file.closing = true;
         }
         const std::size_t taken = ok ? ring->Hand(calls) : 0;
         if (taken == calls.size()) return;
@@ -244,7 +249,10 @@ struct FolderReads::State {
         // whatever the kernel took of it is done.
         ring->Settle();
         for (std::size_t k = taken; k < calls.size(); ++k) {
-            if (calls[k].kind == RingCall::Kind::kClose) ::close(calls[k].fd);
+            if (calls[k].kind == RingCall::Kind::kClose) {
+                ::close(calls[k].fd);
+                Slot(static_cast<std::size_t>(calls[k].tag >> 2)).closing = false;
+            }
             if (calls[k].kind == RingCall::Kind::kRead) Slot(static_cast<std::size_t>(calls[k].tag >> 2)).stage = Ahead::Stage::kLeft;
         }
         ring.reset();
@@ -280,7 +288,9 @@ FileRead FolderReads::Next() {
         }
         // The next batch on its way while this one is handed over.
         if (s.ring && s.started < s.names.size() && s.started - i <= kAhead) s.Start(s.started);
-        if (s.ring && !s.TakeUntil([&] { return file.stage != Ahead::Stage::kReading; })) s.ring.reset();
+        if (s.ring && !s.TakeUntil([&] { return file.stage != Ahead::Stage::kReading && !file.closing; })) {
+            s.ring.reset();
+        }
         if (file.file == i && file.stage == Ahead::Stage::kRead && file.seen == s.seen) {
             FileRead read;
             read.lastWrite = TimeOf(file.st);

@@ -12,6 +12,7 @@
 #include "platform/append_file.h"
 #include "platform/error.h"
 #include "platform/number_text.h"
+#include "platform/whole_file.h"
 #include "tests/text_list_test.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +65,22 @@ TEST_F(FolderReadsTest, EveryFileComesAsItsOwnReadFindsIt) {
         ExpectEachAsNow(reads, mes, names);
     }
     EXPECT_NE(Told(platform::ReadFileOnce(mes + u"\\" + names[42])).find(" error Cannot open file"), std::string::npos);
+}
+
+// A file handed over is the check's to rewrite: nothing of the read holds it
+// any more (its close may come after its read), however far ahead the others
+// are read.
+TEST_F(FolderReadsTest, AFileHandedOverIsNotHeldByItsRead) {
+    const std::u16string mes = C(u"mes");
+    const std::vector<std::u16string> names = MakeFiles(mes, 100);
+    const platform::Folder folder(mes);
+    FolderReads reads(folder, names);
+    for (const std::u16string& name : names) {
+        const platform::FileRead read = reads.Next();
+        EXPECT_EQ(ErrorOf([&] { platform::RewriteWholeFile(mes + u"\\" + name, "nuevo", std::nullopt, read.version); }),
+                  "")
+            << Utf8(name);
+    }
 }
 
 // Once the batch did something others may see, whatever they did to a file
