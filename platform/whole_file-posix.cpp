@@ -49,10 +49,11 @@ std::size_t FlushedFromFirst(const std::vector<std::pair<int, dev_t>>& files) {
         std::size_t files;
     };
     std::vector<Device> devices;
-    for (auto [file, device] : files) {
-        auto known = std::find_if(devices.begin(), devices.end(), [&](const Device& d) { return d.id == device; });
+    for (const auto& [file, device] : files) {
+        const dev_t id = device;
+        auto known = std::find_if(devices.begin(), devices.end(), [id](const Device& d) { return d.id == id; });
         if (known == devices.end()) {
-            devices.push_back({device, file, 1});
+            devices.push_back({id, file, 1});
         } else {
             ++known->files;
         }
