@@ -137,10 +137,10 @@ enum Step : std::uint64_t { kOpenStep, kReadStep, kCloseStep };
 std::uint64_t Tag(std::size_t file, Step step) { return static_cast<std::uint64_t>(file) << 2 | step; }
 
 struct FolderReads::State {
-    State(const Folder::Open& folder, std::vector<std::u16string> names) : folder(folder), names(std::move(names)) {}
+    State(const Folder::Open& folder, const std::vector<std::u16string>& names) : folder(folder), names(names) {}
 
     const Folder::Open& folder;
-    std::vector<std::u16string> names;
+    const std::vector<std::u16string>& names;
     std::size_t next = 0;
     std::uint64_t seen = 0;
     // Two batches' room: one being handed over while the next is read.
@@ -259,8 +259,8 @@ struct FolderReads::State {
     }
 };
 
-FolderReads::FolderReads(const Folder& folder, std::vector<std::u16string> names, Mode mode)
-    : state_(std::make_unique<State>(*folder.open_, std::move(names))) {
+FolderReads::FolderReads(const Folder& folder, const std::vector<std::u16string>& names, Mode mode)
+    : state_(std::make_unique<State>(*folder.open_, names)) {
     // Nothing to be ahead of with one file.
     if (mode == Mode::kAhead && folder.open_->dir.valid() && state_->names.size() > 1) {
         state_->ring = Ring::Make(4 * kAhead);

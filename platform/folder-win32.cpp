@@ -95,12 +95,12 @@ std::vector<FolderEntry> Folder::List(std::u16string_view mask) const {
 // worth their weight until measured so.
 struct FolderReads::State {
     const Folder::Open& folder;
-    std::vector<std::u16string> names;
+    const std::vector<std::u16string>& names;
     std::size_t next = 0;
 };
 
-FolderReads::FolderReads(const Folder& folder, std::vector<std::u16string> names, Mode)
-    : state_(new State{*folder.open_, std::move(names)}) {}
+FolderReads::FolderReads(const Folder& folder, const std::vector<std::u16string>& names, Mode)
+    : state_(new State{*folder.open_, names}) {}
 
 FolderReads::~FolderReads() = default;
 

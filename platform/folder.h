@@ -69,7 +69,8 @@ public:
     // of reading several at once.
     enum class Mode { kAhead, kAtTurn };
 
-    FolderReads(const Folder& folder, std::vector<std::u16string> names, Mode mode = Mode::kAhead);
+    // names, as the folder's listing gave them, must outlive the reads.
+    FolderReads(const Folder& folder, const std::vector<std::u16string>& names, Mode mode = Mode::kAhead);
     ~FolderReads();
     FolderReads(const FolderReads&) = delete;
     FolderReads& operator=(const FolderReads&) = delete;

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -37,10 +39,23 @@ bool IsVersion(int fd, const std::string& hostPath, const FileVersion& expected)
            held.st_ino == named.st_ino && VersionOf(held) == expected;
 }
 
+// Whether syncfs reports a write its file system lost since the descriptor
+// it is given was opened, as Linux does from 5.8 on.
+bool SyncfsTellsOfLostWrites() {
+    static const bool tells = [] {
+        utsname system;
+        unsigned major = 0, minor = 0;
+        return ::uname(&system) == 0 && std::sscanf(system.release, "%u.%u", &major, &minor) == 2 &&
+               (major > 5 || (major == 5 && minor >= 8));
+    }();
+    return tells;
+}
+
 // How many of the open files, from the first, are on disk. Where one file
 // system holds several, one syncfs writes them all at once, and it reports
 // a write any file of that file system lost since the first of them was
-// opened (Linux 5.8 on); only then is each one's own fsync asked which.
+// opened; only then is each one's own fsync asked which (and always, on a
+// kernel whose syncfs says nothing of lost writes).
 // files are descriptors, each with its file system.
 std::size_t FlushedFromFirst(const std::vector<std::pair<int, dev_t>>& files) {
     struct Device {
@@ -62,7 +77,7 @@ std::size_t FlushedFromFirst(const std::vector<std::pair<int, dev_t>>& files) {
     // cheaper.
     bool synced = true;
     for (const Device& device : devices) synced = synced && device.files > 1 && ::syncfs(device.file) == 0;
-    if (synced) return files.size();
+    if (synced && SyncfsTellsOfLostWrites()) return files.size();
     std::size_t flushed = 0;
     while (flushed < files.size() && ::fsync(files[flushed].first) == 0) ++flushed;
     return flushed;

@@ -57,7 +57,7 @@ void Walk(const std::u16string& folder, Batch& batch) {
         }
     }
     const platform::Folder held(folder);
-    const std::vector<platform::FolderEntry> entries = held.List(batch.mask);
+    std::vector<platform::FolderEntry> entries = held.List(batch.mask);
     auto offered = [](const platform::FolderEntry& entry) {
         return !entry.attributes.hidden && !entry.attributes.directory;
     };
@@ -73,19 +73,21 @@ void Walk(const std::u16string& folder, Batch& batch) {
         }
         return;
     }
+    // The names to read move out of the listing: a big folder's are not kept twice.
     std::vector<std::u16string> names;
-    for (const platform::FolderEntry& entry : entries) {
-        if (offered(entry) && !entry.unreachable) names.push_back(entry.name);
+    for (platform::FolderEntry& entry : entries) {
+        if (offered(entry) && !entry.unreachable) names.push_back(std::move(entry.name));
     }
-    platform::FolderReads reads(held, std::move(names));
+    platform::FolderReads reads(held, names);
+    std::size_t next = 0;
     for (const platform::FolderEntry& entry : entries) {
         if (!offered(entry)) continue;
-        const std::u16string path = folder + u"\\" + entry.name;
         if (entry.unreachable) {
-            unreachable(path);
+            unreachable(folder + u"\\" + entry.name);
             reads.Seen();
             continue;
         }
+        const std::u16string path = folder + u"\\" + names[next++];
         const CheckAnswer answer = (*batch.reading)(path, reads.Next());
         ++(answer.done ? batch.countTrue : batch.countFalse);
         if (answer.seen) reads.Seen();
