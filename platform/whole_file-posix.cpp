@@ -55,8 +55,8 @@ bool SyncfsTellsOfLostWrites() {
 // system holds several, one syncfs writes them all at once, and it reports
 // a write any file of that file system lost since the first of them was
 // opened; only then is each one's own fsync asked which (and always, on a
-// kernel whose syncfs says nothing of lost writes).
-// files are descriptors, each with its file system.
+// kernel whose syncfs says nothing of lost writes). files are descriptors,
+// each with its file system.
 std::size_t FlushedFromFirst(const std::vector<std::pair<int, dev_t>>& files) {
     struct Device {
         dev_t id;
@@ -103,11 +103,20 @@ struct RewriteBatch::Entry {
 // taken by another frees its blocks, the slowest part of a rewrite after the
 // flush: it is handed to the kernel to make on a thread of its own.
 struct RewriteBatch::Backend {
-    std::optional<Ring> ring = Ring::Make(kMostInPlace);
     static constexpr unsigned kMostInPlace = 64;
+    // Made at the first commit of several files: a rewrite alone closes its
+    // file itself, as it did, without setting up a ring for it.
+    std::optional<Ring> ring;
+    bool noRing = false;  // the system has none, or it failed
     // A file did not fit: the next commit frees the room of the files it
     // replaces before it ends, as they were freed one by one.
     bool shortOfRoom = false;
+
+    void MakeRing() {
+        if (ring || noRing) return;
+        ring = Ring::Make(kMostInPlace);
+        noRing = !ring;
+    }
 
     // Adds the file to closes, to be closed aside where the ring is there.
     void Let(Fd file, std::vector<RingCall>& closes) {
@@ -128,6 +137,7 @@ struct RewriteBatch::Backend {
         if (taken < closes.size()) {
             // Where the ring failed, the others are closed here.
             ring.reset();
+            noRing = true;
             for (std::size_t k = taken; k < closes.size(); ++k) ::close(closes[k].fd);
         }
         closes.clear();
@@ -214,6 +224,7 @@ bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::op
 void RewriteBatch::Commit(const std::function<void(std::size_t i)>& placed) {
     const std::vector<std::unique_ptr<Entry>> entries = std::exchange(entries_, {});
     bytes_ = 0;
+    if (entries.size() > 1) backend_->MakeRing();
     std::vector<RingCall> closes;
     // Whatever ends the commit, once the names in place are on disk (with
     // the room of the replaced files closed by then): the others closed.
