@@ -1,6 +1,7 @@
 #include "app/correccion_tfd.h"
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -269,25 +270,21 @@ bool CorreccionTfd::Repair(const std::u16string& afn, std::size_t p, support::Fe
     // The time goes with the content, so that no kill in between leaves the
     // repaired file with this run's time.
     const std::optional<platform::FileTime> time = support::FileTimeFor(t);
-    if (!datos.SaveToBatch(chunk_, afn, time)) {
-        // No room beside the repairs waiting: they go first, and free theirs.
-        Completa();
-        static_cast<void>(datos.SaveToBatch(chunk_, afn, time));
-    }
-    return Added(afn);
+    return Added(afn, [&] { return datos.SaveToBatch(chunk_, afn, time); });
 }
 
 bool CorreccionTfd::SaveRepair(const std::u16string& afn, const std::string& bytes, support::FechaHora t,
                                const std::optional<platform::FileVersion>& version) {
     const std::optional<platform::FileTime> time = support::FileTimeFor(t);
-    if (!chunk_.Add(afn, bytes, time, version)) {
-        Completa();
-        static_cast<void>(chunk_.Add(afn, bytes, time, version));
-    }
-    return Added(afn);
+    return Added(afn, [&] { return chunk_.Add(afn, bytes, time, version); });
 }
 
-bool CorreccionTfd::Added(const std::u16string& afn) {
+bool CorreccionTfd::Added(const std::u16string& afn, const std::function<bool()>& add) {
+    if (!add()) {
+        // No room beside the repairs waiting: they go first, and free theirs.
+        Completa();
+        static_cast<void>(add());
+    }
     // Logged only once in place: a save refused or cut short must not leave
     // a line that claims the repair.
     waiting_.push_back({u"xsi:schemalocation Aplicado a " + afn, afn, true});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,8 +83,10 @@ private:
     bool SaveRepair(const std::u16string& afn, const std::string& bytes, support::FechaHora t,
                     const std::optional<platform::FileVersion>& version);
 
-    // A repair just added to the chunk: its line waits for it.
-    bool Added(const std::u16string& afn);
+    // Adds a repair to the chunk by add, which is false where the disk had
+    // no room beside the repairs waiting (they are put in place first, and
+    // it is tried again alone); its line then waits for it.
+    bool Added(const std::u16string& afn, const std::function<bool()>& add);
 
     // A repair in the chunk, or a line after the first one.
     struct Waiting {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/atomic_file-win32.h"
 #include "platform/error.h"
 #include "platform/handle-win32.h"
 

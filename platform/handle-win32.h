@@ -41,9 +41,6 @@ public:
     HANDLE get() const { return handle_; }
     bool valid() const { return handle_ != nullptr; }
 
-    // Gives the handle up, to be closed by whoever takes it.
-    HANDLE Release() { return std::exchange(handle_, nullptr); }
-
     // Closes now; false, GetLastError set, when closing fails. Closing twice
     // is harmless.
     bool Close() {
