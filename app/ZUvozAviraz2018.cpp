@@ -80,7 +80,8 @@ void ZURuziRadira::FormCreate() {
 
 void ZURuziRadira::Button1Click() {
     Batch batch(*this);
-    CorrigeCarpeta(correccion.value(), log_, window_.Text(Edit::kEdDir));
+    Lote lote(log_, false);
+    CorrigeCarpeta(correccion.value(), lote, window_.Text(Edit::kEdDir));
 }
 
 void ZURuziRadira::Button2Click() {

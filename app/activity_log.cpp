@@ -5,12 +5,14 @@
 
 namespace app {
 
-void ActivityLog::log1(const std::u16string& astr) {
+bool ActivityLog::log1(const std::u16string& astr) {
     lines_.push_back(astr);
     bool dropped = lines_.size() > kMaxLines;
     if (dropped) lines_.pop_front();
     if (observer_) observer_(astr, dropped);
-    if (fileLogging_) support::EscribeLog(support::LeeDirBitacora() + u"\\" + u"ZeriDiradu", astr);
+    if (!fileLogging_) return true;
+    return support::EscribeLogDestino(support::LeeDirBitacora() + u"\\" + u"ZeriDiradu", astr) !=
+           support::Destino::kNinguno;
 }
 
 }  // namespace app

@@ -32,8 +32,9 @@ public:
     // Shows astr at the end of the list (the oldest line goes past the bound,
     // the last one is selected), then appends it to the day's file in the log
     // folder of the settings. Errors of the file or the settings go on to the
-    // caller; the line is shown by then.
-    void log1(const std::u16string& astr);
+    // caller; the line is shown by then. False when the line is in no file:
+    // neither the day's nor the emergency one took it.
+    bool log1(const std::u16string& astr);
 
     const std::deque<std::u16string>& Lines() const { return lines_; }
 

@@ -101,7 +101,7 @@ int WithOutput(bool written, int status) {
 // it fails; the batch and the day's file go on all the same.
 int Run(const Command& command) {
     bool outputLost = false;
-    std::u16string checking;  // the invoice an error left the check on
+    std::u16string met;  // the invoice the error that ended the batch met
     int status = kDone;
     try {
         // A simulation reads no setting, so it detects no registry view and
@@ -117,10 +117,15 @@ int Run(const Command& command) {
             outputLost = outputLost || !platform::WriteLine(platform::Stream::kOutput, line);
         });
         app::CorreccionTfd correccion(log);
-        correccion.SetSimulation(command.simulate);
+        app::Lote lote(log, command.simulate);
         // Asked before the walk, which sees an unreadable folder as an empty one.
         std::optional<unsigned> unreadable = platform::FolderListingError(command.folder);
-        app::CorrigeCarpeta(correccion, log, command.folder, command.recurse, &checking);
+        try {
+            app::CorrigeCarpeta(correccion, lote, command.folder, command.recurse);
+        } catch (...) {
+            met = lote.Factura();
+            throw;
+        }
         if (unreadable) {
             platform::WriteLine(platform::Stream::kError, u"No se puede leer la carpeta " + command.folder + u": " +
                                                               platform::SystemErrorText(*unreadable));
@@ -128,7 +133,7 @@ int Run(const Command& command) {
         }
     } catch (const std::exception& error) {
         platform::WriteLine(platform::Stream::kError, platform::MessageOf(error));
-        if (!checking.empty()) platform::WriteLine(platform::Stream::kError, u"  en " + checking);
+        if (!met.empty()) platform::WriteLine(platform::Stream::kError, u"  en " + met);
         status = kFailed;
     }
     return WithOutput(!outputLost, status);

@@ -23,11 +23,25 @@ std::u16string NumAncho(long long n, int width) {
     return std::u16string(size - text.size(), u'0') + text;
 }
 
+namespace {
+
+// The organizer's walk tells only of the files it cannot reach.
+class Inalcanzables : public support::WalkObserver {
+public:
+    explicit Inalcanzables(ActivityLog& log) : log_(log) {}
+    void Unreachable(const std::u16string& path) override { log_.log1(kLineaInalcanzable + path); }
+
+private:
+    ActivityLog& log_;
+};
+
+}  // namespace
+
 void OrganizaCarpeta(ActivityLog& log, const std::u16string& carpeta) {
     int moved = 0;
     int notMoved = 0;
-    support::ProcesaArchs(carpeta, u"*.*", moved, OrganizarPdf, notMoved, false,
-                          [&](const std::u16string& path) { log.log1(kLineaInalcanzable + path); });
+    Inalcanzables unreachable(log);
+    support::ProcesaArchs(carpeta, u"*.*", moved, OrganizarPdf, notMoved, false, unreachable);
     log.log1(u"Se organizaron  " + platform::DecimalText(moved) + u" de " + platform::DecimalText(moved + notMoved) +
              u" archivos");
 }

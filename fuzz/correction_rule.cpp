@@ -12,9 +12,12 @@
 
 #include "app/activity_log.h"
 #include "app/correccion_tfd.h"
+#include "app/decision_tfd.h"
 #include "fuzz/oracle.h"
 #include "fuzz/sandbox.h"
+#include "platform/codepage.h"
 #include "platform/file_ops.h"
+#include "platform/text_list.h"
 
 namespace fs = std::filesystem;
 
@@ -69,12 +72,12 @@ struct Correction {
 bool Contains(std::u16string_view text, std::u16string_view part) { return text.find(part) != text.npos; }
 
 // The opening is there and no schema location anywhere: nothing may stop the repair.
-bool MustRepair(std::u16string_view units, const app::CorreccionTfd& rule) {
+bool MustRepair(std::u16string_view units, const app::PatronesTfd& rule) {
     return Contains(units, rule.sBuscar) && !Contains(units, u"xsi:schemaLocation");
 }
 
 // The schema location's value somewhere from the stamp's start on.
-bool HasLocation(std::u16string_view units, const app::CorreccionTfd& rule) {
+bool HasLocation(std::u16string_view units, const app::PatronesTfd& rule) {
     std::u16string_view attribute = rule.sInsertar;
     std::u16string_view location = attribute.substr(attribute.find(u'"') + 1);
     location.remove_suffix(1);
@@ -82,7 +85,7 @@ bool HasLocation(std::u16string_view units, const app::CorreccionTfd& rule) {
     return stamp != units.npos && Contains(units.substr(stamp), location);
 }
 
-void CheckRewrite(std::string_view before, std::string_view after, const app::CorreccionTfd& rule) {
+void CheckRewrite(std::string_view before, std::string_view after, const app::PatronesTfd& rule) {
     fuzz::Expect(fuzz::MarkOf(after) == fuzz::MarkOf(before), "the rewrite changed the byte-order mark");
     const std::u16string written = fuzz::UnitsAfterMark(after);
     fuzz::Expect(fuzz::AllLinesEndCrLf(written), "a rewritten line does not end in CR LF");
@@ -97,6 +100,26 @@ void CheckRewrite(std::string_view before, std::string_view after, const app::Co
                  "the rewrite is not the text read with the attribute put in, line ends aside");
 }
 
+// The bytes of a file read byte for byte or as UTF-8 decide as its text does.
+void CheckDecidesAlike(const std::string& bytes) {
+    platform::TextFileBytes file;
+    try {
+        file = platform::TextFileOf(bytes, {});
+    } catch (const std::exception&) {
+        return;
+    }
+    const bool byBytes = (file.encoding == platform::TextEncoding::kAnsi && platform::AnsiKeepsEveryByte()) ||
+                         file.encoding == platform::TextEncoding::kUtf8;
+    if (!byBytes) return;
+    const app::Decision onBytes = app::Decide1803(std::string_view(file.bytes).substr(file.textStart));
+    platform::TextList list;
+    list.Load(std::move(file));
+    const app::Decision onText = app::Decide1803(list.Text());
+    fuzz::Expect(onBytes.resultado == onText.resultado && onBytes.hecho == onText.hecho &&
+                     onBytes.linea == onText.linea && onBytes.ediciones.size() == onText.ediciones.size(),
+                 "the bytes and their text decide apart");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -105,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::WriteFile(world.file, before);
     fuzz::Expect(platform::SetLastWriteTime(kInvoice, kWritten), "cannot set the invoice's time");
 
+    CheckDecidesAlike(before);
     Correction correction;
     const Correction::Run run = correction.Correct();
     const std::string after = fuzz::ReadFile(world.file);
@@ -124,10 +148,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool claimed = correction.lines.size() == 1 && correction.lines[0].starts_with(kRepaired);
     fuzz::Expect(rewritten == claimed, rewritten ? "rewritten without its line" : "a repair claimed, nothing written");
     if (!rewritten) {
-        fuzz::Expect(!MustRepair(fuzz::UnitsAfterMark(before), correction.rule), "a repairable file was not repaired");
+        fuzz::Expect(!MustRepair(fuzz::UnitsAfterMark(before), app::Patrones1803()), "a repairable file was not repaired");
         if (run.result) {
             fuzz::Expect(correction.lines.empty(), "a line for a file that passed");
-            fuzz::Expect(HasLocation(fuzz::UnitsAfterMark(before), correction.rule),
+            fuzz::Expect(HasLocation(fuzz::UnitsAfterMark(before), app::Patrones1803()),
                          "passed without the schema location after the stamp");
         } else {
             bool refused = false;
@@ -140,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     fuzz::Expect(run.result, "a repair that answers false");
-    CheckRewrite(before, after, correction.rule);
+    CheckRewrite(before, after, app::Patrones1803());
 
     // Once repaired, the file passes as it is.
     const Correction::Run again = correction.Correct();

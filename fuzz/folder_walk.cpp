@@ -11,6 +11,7 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -177,6 +178,26 @@ std::string Located(const std::u16string& path, const fs::path& root) {
     return inside + at.filename().string();
 }
 
+// What the walk tells beside the files: those it cannot reach are given too,
+// and a folder met again must be one.
+struct Notes : support::WalkObserver {
+    const std::function<void(const std::u16string&)>& give;
+    int& unreachable;
+    const fs::path& root;
+
+    Notes(const std::function<void(const std::u16string&)>& give, int& unreachable, const fs::path& root)
+        : give(give), unreachable(unreachable), root(root) {}
+    void Unreachable(const std::u16string& path) override {
+        give(path);
+        ++unreachable;
+    }
+    void MetAgain(const std::u16string& path) override {
+        Located(path, root);
+        fuzz::Expect(platform::HostPath(path) && fs::is_directory(*platform::HostPath(path)),
+                     "a folder met again that is none:", fuzz::Shown(path));
+    }
+};
+
 struct World {
     fs::path root;
 
@@ -203,11 +224,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::set<std::string> given;
     int accepted = 0, refused = 0, unreachable = 0;
-    auto give = [&](const std::u16string& path) {
+    const std::function<void(const std::u16string&)> give = [&](const std::u16string& path) {
         fuzz::Expect(given.insert(Located(path, world.root)).second, "the walk gave a file twice:", fuzz::Shown(path));
     };
     int countTrue = 0, countFalse = 0;
     try {
+        Notes notes{give, unreachable, world.root};
         support::ProcesaArchs(
             kRoot, mask, countTrue,
             [&](const std::u16string& path) {
@@ -216,16 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 ++(done ? accepted : refused);
                 return done;
             },
-            countFalse, recurse,
-            [&](const std::u16string& path) {
-                give(path);
-                ++unreachable;
-            },
-            [&](const std::u16string& path) {
-                Located(path, world.root);
-                fuzz::Expect(platform::HostPath(path) && fs::is_directory(*platform::HostPath(path)),
-                             "a folder met again that is none:", fuzz::Shown(path));
-            });
+            countFalse, recurse, notes);
     } catch (const std::exception& error) {
         fuzz::Fail("the walk raised:", error.what());
     }

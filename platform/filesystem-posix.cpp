@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -209,6 +210,13 @@ bool EnterableFolderAt(std::u16string_view path) {
     if (!host || ::stat(host->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     if (::access(host->c_str(), X_OK) != 0) throw IoError(WindowsCodeFromErrno(errno, *host));
     return true;
+}
+
+std::optional<std::uint64_t> FreeBytes(std::u16string_view folder) {
+    std::optional<std::string> host = HostPathForLookup(folder);
+    struct statvfs fs;
+    if (!host || ::statvfs(host->c_str(), &fs) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
 }
 
 }  // namespace platform

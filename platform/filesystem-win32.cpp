@@ -127,4 +127,10 @@ bool EnterableFolderAt(std::u16string_view path) {
     return ::GetFileInformationByHandle(folder.get(), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::optional<std::uint64_t> FreeBytes(std::u16string_view folder) {
+    ULARGE_INTEGER available;
+    if (!::GetDiskFreeSpaceExW(Wide(folder).c_str(), &available, nullptr, nullptr)) return std::nullopt;
+    return available.QuadPart;
+}
+
 }  // namespace platform

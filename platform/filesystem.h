@@ -74,4 +74,8 @@ bool MakeDirectory(std::u16string_view path);
 // cannot be entered.
 bool EnterableFolderAt(std::u16string_view path);
 
+// The bytes this process may still write on the disk that holds folder;
+// nothing when that cannot be told.
+std::optional<std::uint64_t> FreeBytes(std::u16string_view folder);
+
 }  // namespace platform

@@ -117,7 +117,7 @@ std::vector<FolderEntry> Folder::List(std::u16string_view mask) const {
 }
 
 // A file read ahead: its status and bytes as one open of it found them, and
-// how often the batch had been seen when they were asked for.
+// how many things the batch had done that others may see when they were asked for.
 struct Ahead {
     enum class Stage { kLeft, kOpening, kReading, kRead };
     std::size_t file = 0;  // which of the names
@@ -142,7 +142,9 @@ struct FolderReads::State {
     const Folder::Open& folder;
     const std::vector<std::u16string>& names;
     std::size_t next = 0;
+    // How many things the batch had done that others may see, at the last read.
     std::uint64_t seen = 0;
+    bool tried = false;  // whether a ring was asked for
     // Two batches' room: one being handed over while the next is read.
     std::vector<Ahead> slots = std::vector<Ahead>(2 * kAhead);
     std::size_t started = 0;  // the files before it are read ahead, or were
@@ -259,25 +261,31 @@ struct FolderReads::State {
     }
 };
 
-FolderReads::FolderReads(const Folder& folder, const std::vector<std::u16string>& names, Mode mode)
-    : state_(std::make_unique<State>(*folder.open_, names)) {
-    // Nothing to be ahead of with one file.
-    if (mode == Mode::kAhead && folder.open_->dir.valid() && state_->names.size() > 1) {
-        state_->ring = Ring::Make(4 * kAhead);
-    }
-}
+FolderReads::FolderReads(const Folder& folder, const std::vector<std::u16string>& names)
+    : state_(std::make_unique<State>(*folder.open_, names)) {}
 
 FolderReads::~FolderReads() = default;
 
-std::size_t FolderReads::Size() const { return state_->names.size(); }
-
-bool FolderReads::ReadsAhead() const { return state_->ring.has_value(); }
-
-void FolderReads::Seen() { ++state_->seen; }
-
-FileRead FolderReads::Next() {
+void FolderReads::Pass() {
     State& s = *state_;
     const std::size_t i = s.next++;
+    if (!s.ring || i >= s.started) return;
+    // What the kernel still makes of it writes into its slot.
+    Ahead& file = s.Slot(i);
+    if (!s.TakeUntil([&] { return file.stage != Ahead::Stage::kReading && !file.closing; })) s.ring.reset();
+    file.stage = Ahead::Stage::kLeft;
+}
+
+FileRead FolderReads::Next(std::uint64_t visible) {
+    State& s = *state_;
+    const std::size_t i = s.next++;
+    s.seen = visible;
+    // Made at the first read, so that a walk that reads nothing, or a folder
+    // of one file, has no ring to set up; nothing to be ahead of then.
+    if (!s.tried && s.folder.dir.valid() && s.names.size() - i > 1) {
+        s.tried = true;
+        s.ring = Ring::Make(4 * kAhead);
+    }
     if (s.ring) {
         Ahead& file = s.Slot(i);
         if (i >= s.started || file.file != i || file.seen != s.seen) {

@@ -98,18 +98,15 @@ struct FolderReads::State {
     std::size_t next = 0;
 };
 
-FolderReads::FolderReads(const Folder& folder, const std::vector<std::u16string>& names, Mode)
+FolderReads::FolderReads(const Folder& folder, const std::vector<std::u16string>& names)
     : state_(new State{*folder.open_, names}) {}
 
 FolderReads::~FolderReads() = default;
 
-std::size_t FolderReads::Size() const { return state_->names.size(); }
+void FolderReads::Pass() { ++state_->next; }
 
-bool FolderReads::ReadsAhead() const { return false; }
-
-void FolderReads::Seen() {}
-
-FileRead FolderReads::Next() {
+// Read at its turn, it is as the batch left it.
+FileRead FolderReads::Next(std::uint64_t) {
     const std::u16string& name = state_->names[state_->next++];
     return ReadNamed(state_->folder.prefix + Wide(name), state_->folder.folder + u"\\" + name);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -60,34 +61,25 @@ private:
 // of their turn, which is most of what a read costs. Nobody can tell such a
 // read from one at the file's turn as long as the batch does nothing that
 // others can see in between: a change to the file after it was read could
-// as well have come after its turn. So once the batch tells that it did
-// (Seen), every file read before is read again at its turn; so is one that
-// could not be read ahead whole.
+// as well have come after its turn. So the batch counts what it did that
+// others can see, and a file read ahead before that count last moved is read
+// again at its turn; so is one that could not be read ahead whole.
 class FolderReads {
 public:
-    // kAtTurn reads every file at its turn, as where the system has no way
-    // of reading several at once.
-    enum class Mode { kAhead, kAtTurn };
-
     // names, as the folder's listing gave them, must outlive the reads.
-    FolderReads(const Folder& folder, const std::vector<std::u16string>& names, Mode mode = Mode::kAhead);
+    // Nothing is read before the first Next.
+    FolderReads(const Folder& folder, const std::vector<std::u16string>& names);
     ~FolderReads();
     FolderReads(const FolderReads&) = delete;
     FolderReads& operator=(const FolderReads&) = delete;
 
-    std::size_t Size() const;
-
     // The read of the next file of names, the first one first; never past
-    // the last.
-    FileRead Next();
+    // the last. visible is how many things the batch has done so far that
+    // others may see; it only ever grows.
+    FileRead Next(std::uint64_t visible);
 
-    // The batch did something others may see: showed a line, put a file in
-    // place, ...
-    void Seen();
-
-    // Whether files are read ahead of their turn here: not where the system
-    // (its version, or a container's rules) refuses the batched calls.
-    bool ReadsAhead() const;
+    // The next file is not wanted: it is passed over unread.
+    void Pass();
 
 private:
     struct State;  // the backend's

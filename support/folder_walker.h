@@ -1,79 +1,99 @@
 #pragma once
 
+#include <concepts>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "platform/folder.h"
 
 namespace support {
 
-// Takes the full path of one file; true when it was done.
-using FileCheck = std::function<bool(const std::u16string& path)>;
+class WalkObserver;
 
-// What a reading check answers for one file.
-struct CheckAnswer {
-    bool done = false;
-    // Whether the check did anything others may see (showed a line, put a
-    // file in place) since the file before: the files read ahead are read
-    // again (see platform::FolderReads).
-    bool seen = false;
+// One file handed to a check at its turn.
+class FileAtTurn {
+public:
+    FileAtTurn(const std::u16string& path, platform::FolderReads& reads, const WalkObserver& observer)
+        : path_(path), reads_(reads), observer_(observer) {}
+
+    // Its bytes and time as one read of it finds them now (see
+    // platform::ReadFileOnce); the walk may have read them ahead of the
+    // file's turn, unseen by anyone (see WalkObserver::Visible).
+    platform::FileRead Read();
+
+    bool WasRead() const { return read_; }
+
+private:
+    const std::u16string& path_;
+    platform::FolderReads& reads_;
+    const WalkObserver& observer_;
+    bool read_ = false;
 };
 
-// A file check handed the file's bytes as one open of it found them, with
-// its time, or what reading it raised (see platform::FileRead).
-using ReadingCheck = std::function<CheckAnswer(const std::u16string& path, platform::FileRead read)>;
+// Takes the full path of one file; true when it was done. It may read the
+// file as it stands at its turn, or only name it.
+class FileCheck {
+public:
+    template <typename Check>
+        requires std::is_invocable_r_v<bool, Check&, const std::u16string&, FileAtTurn&>
+    FileCheck(Check check) : check_(std::move(check)) {}
 
-// Takes the path, for showing only, of a file or subfolder that is there but
-// cannot be reached through its name (see platform::FolderEntry).
-using UnreachableReport = std::function<void(const std::u16string& path)>;
+    template <typename Check>
+        requires std::is_invocable_r_v<bool, Check&, const std::u16string&> &&
+                 (!std::is_invocable_v<Check&, const std::u16string&, FileAtTurn&>)
+    FileCheck(Check check)
+        : check_([check = std::move(check)](const std::u16string& path, FileAtTurn&) mutable { return check(path); }) {}
 
-// Takes the path, for showing only, of a subfolder left out because the same
-// folder (through a link, or a loop of links) has been walked in this call.
-using RepeatReport = std::function<void(const std::u16string& path)>;
+    bool operator()(const std::u16string& path, FileAtTurn& file) const { return check_(path, file); }
 
-// Takes each folder the walk enters (the one given, then each subfolder
-// walked), before any of its files is checked.
-using FolderEntered = std::function<void(const std::u16string& folder)>;
+private:
+    std::function<bool(const std::u16string&, FileAtTurn&)> check_;
+};
+
+// What a batch adds to the walk, each told as the walk meets it. The walk
+// itself only counts; doing nothing is the default.
+class WalkObserver {
+public:
+    virtual ~WalkObserver() = default;
+
+    // A file or subfolder that is there but cannot be reached through its
+    // name (see platform::FolderEntry), or a subfolder whose identity cannot
+    // be read; it counts as not done. path is for showing only.
+    virtual void Unreachable(const std::u16string& path) { static_cast<void>(path); }
+
+    // A subfolder left out, and not counted, because the same folder
+    // (through a link, or a loop of links) has been walked in this call.
+    virtual void MetAgain(const std::u16string& path) { static_cast<void>(path); }
+
+    // Each folder walked (the one given, then each subfolder), before any of
+    // its files is checked.
+    virtual void Entering(const std::u16string& folder) { static_cast<void>(folder); }
+
+    // Once every file of folder has been checked, before the walk goes on;
+    // what it raises is raised as if by a file of that folder.
+    virtual void FolderDone(const std::u16string& folder) { static_cast<void>(folder); }
+
+    // How many things the batch has done so far that others may see: a line
+    // shown, a file put in place. Nobody can tell a file read ahead from one
+    // read at its turn until this moves: then the files read before are read
+    // again at their turn.
+    virtual std::uint64_t Visible() const { return 0; }
+};
+
+// The observer that adds nothing.
+WalkObserver& NoObserver();
 
 // Hands check every file of folder that matches mask and is not hidden, after
 // walking every subfolder that is not a system one when recurse is set, and
-// counts the answers; the counters are only ever added to. A file or
-// subfolder that cannot be reached, or a subfolder whose identity cannot be
-// read, is given to report instead and counts as not done. No folder is
-// walked twice in one call: a subfolder met again (through a link) is given
-// to repeated and not counted, as it is no file. Each folder walked is given
-// to entering first. Paths are folder, "\" and the name, so an empty folder is
-// the current drive's root. Any error on the way is raised again as "Error
-// ProcesaArchs: " and its message, once per folder level it passes through;
-// the file that raised is not counted.
-bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue,
-                  const FileCheck& check, int& countFalse, bool recurse, const UnreachableReport& report,
-                  const RepeatReport& repeated, const FolderEntered& entering);
-
-// Called once a folder's files have all been checked, before the walk goes
-// on: what the check left to finish for them is finished here, and what that
-// raises is raised as if by a file of that folder.
-using FolderDone = std::function<void()>;
-
-// The same with a check that is handed each file as read (see
-// platform::FolderReads: files are read ahead of their turn where the system
-// can, and handed over as they stand at their turn), and done called at the
-// end of each folder's files.
-bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue,
-                  const ReadingCheck& check, int& countFalse, bool recurse, const UnreachableReport& report,
-                  const RepeatReport& repeated, const FolderEntered& entering, const FolderDone& done);
-
-// The same without telling of the folders entered.
-bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue,
-                  const FileCheck& check, int& countFalse, bool recurse, const UnreachableReport& report,
-                  const RepeatReport& repeated);
-
-// The same without telling of folders met again.
-bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue,
-                  const FileCheck& check, int& countFalse, bool recurse, const UnreachableReport& report);
-
-// The same without a report: an unreachable file is only counted as not done.
-bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue,
-                  const FileCheck& check, int& countFalse, bool recurse);
+// counts the answers; the counters are only ever added to. No folder is
+// walked twice in one call. Paths are folder, "\" and the name, so an empty
+// folder is the current drive's root. Any error on the way is raised again as
+// "Error ProcesaArchs: " and its message, once per folder level it passes
+// through; the file that raised is not counted.
+bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue, const FileCheck& check,
+                  int& countFalse, bool recurse, WalkObserver& observer = NoObserver());
 
 }  // namespace support

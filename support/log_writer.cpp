@@ -18,15 +18,21 @@ namespace support {
 
 namespace {
 
-// Where a line goes that its own file did not take; false, whatever became of it.
-bool PassToEmergencyFile(const std::u16string& fileName, const std::u16string& line) {
-    if (fileName != kArchivoFatal) EscribeLinea(kArchivoFatal, line);
-    return false;
+// Where a line goes that its own file did not take.
+Destino PassToEmergencyFile(const std::u16string& fileName, const std::u16string& line) {
+    if (fileName != kArchivoFatal && EscribeLineaDestino(kArchivoFatal, line) == Destino::kArchivo) {
+        return Destino::kEmergencia;
+    }
+    return Destino::kNinguno;
 }
 
 }  // namespace
 
 bool EscribeLinea(const std::u16string& fileName, const std::u16string& line) {
+    return EscribeLineaDestino(fileName, line) == Destino::kArchivo;
+}
+
+Destino EscribeLineaDestino(const std::u16string& fileName, const std::u16string& line) {
     CreaRuta(FolderOfPath(fileName));
     std::optional<platform::AppendFile> file;
     try {
@@ -49,7 +55,7 @@ bool EscribeLinea(const std::u16string& fileName, const std::u16string& line) {
         // another writer's.
         file->Write(platform::EncodeAnsi(line + u"\r\n"));
         file->Close();
-        return true;
+        return Destino::kArchivo;
     } catch (...) {
         try {
             file->Close();
@@ -60,8 +66,12 @@ bool EscribeLinea(const std::u16string& fileName, const std::u16string& line) {
 }
 
 bool EscribeLog(const std::u16string& prefix, const std::u16string& line) {
+    return EscribeLogDestino(prefix, line) == Destino::kArchivo;
+}
+
+Destino EscribeLogDestino(const std::u16string& prefix, const std::u16string& line) {
     platform::LocalDateTime now = platform::LocalNow();
-    return EscribeLinea(prefix + DigitosCeros(now.year, 2) + DigitosCeros(now.month, 2) +
+    return EscribeLineaDestino(prefix + DigitosCeros(now.year, 2) + DigitosCeros(now.month, 2) +
                             DigitosCeros(now.day, 2) + u".txt",
                         line);
 }

@@ -15,6 +15,11 @@ inline constexpr char16_t kArchivoFatal[] = u"c:\\fatalerr.txt";
 // neither appended to nor created; a path too long for the system says so.
 bool EscribeLinea(const std::u16string& fileName, const std::u16string& line);
 
+// Where a line went: its own file, the emergency file instead, or neither.
+enum class Destino { kArchivo, kEmergencia, kNinguno };
+Destino EscribeLineaDestino(const std::u16string& fileName, const std::u16string& line);
+Destino EscribeLogDestino(const std::u16string& prefix, const std::u16string& line);
+
 // Writes line to the day's file: prefix + YYMMDD + ".txt", by the local date now.
 bool EscribeLog(const std::u16string& prefix, const std::u16string& line);
 

@@ -31,7 +31,8 @@ TEST_F(CorreccionPosixTest, ALinkNamedAsATemporaryStays) {
     std::filesystem::create_symlink(folder / "a.xml", folder / ".dz-en1ace");
     app::ActivityLog log;
     app::CorreccionTfd correccion(log);
-    app::CorrigeCarpeta(correccion, log, C(u"f"));
+    app::Lote lote(log, false);
+    app::CorrigeCarpeta(correccion, lote, C(u"f"));
     EXPECT_TRUE(std::filesystem::is_symlink(folder / ".dz-en1ace"));
     EXPECT_EQ(ReadFile(folder / "a.xml"), "factura");
 }

@@ -39,19 +39,25 @@ protected:
         return lines;
     }
 
+    // The correction command over folder, as a batch of its own.
+    void Corrige(const std::u16string& folder, bool recurse = false, bool simulate = false) {
+        app::Lote lote(log_, simulate);
+        app::CorrigeCarpeta(correccion_, lote, folder, recurse);
+    }
+
     app::ActivityLog log_;
     app::CorreccionTfd correccion_{log_};
 };
 
 TEST_F(CorreccionTest, PatternsAreThePublishedNames) {
-    EXPECT_EQ(correccion_.sBuscar.size(), 137u);
-    EXPECT_EQ(correccion_.sInsertar.size(), 150u);
-    EXPECT_EQ(platform::ToUtf8Lossy(correccion_.sBuscar), kOpening);
-    EXPECT_EQ(platform::ToUtf8Lossy(correccion_.sInsertar), kAttribute);
-    EXPECT_EQ(correccion_.sBuscar1, u"<tfd:TimbreFiscalDigital");
-    EXPECT_EQ(correccion_.SVersion, u"Version=");
-    EXPECT_EQ(correccion_.SVersionm, u"version=");
-    EXPECT_EQ(correccion_.SVersion11, u"\"1.1\"");
+    EXPECT_EQ(app::Patrones1803().sBuscar.size(), 137u);
+    EXPECT_EQ(app::Patrones1803().sInsertar.size(), 150u);
+    EXPECT_EQ(platform::ToUtf8Lossy(app::Patrones1803().sBuscar), kOpening);
+    EXPECT_EQ(platform::ToUtf8Lossy(app::Patrones1803().sInsertar), kAttribute);
+    EXPECT_EQ(app::Patrones1803().sBuscar1, u"<tfd:TimbreFiscalDigital");
+    EXPECT_EQ(app::Patrones1803().SVersion, u"Version=");
+    EXPECT_EQ(app::Patrones1803().SVersionm, u"version=");
+    EXPECT_EQ(app::Patrones1803().SVersion11, u"\"1.1\"");
 }
 
 TEST_F(CorreccionTest, EveryOutcome) {
@@ -236,7 +242,7 @@ TEST_F(CorreccionTest, EveryEncodingAndLineBreakDecidesAlike) {
                     platform::TextEncoding read;
                     std::u16string repaired = platform::DecodeText(after, read);
                     EXPECT_EQ(read, encoding) << where;
-                    EXPECT_NE(repaired.find(correccion_.sBuscar + u" " + correccion_.sInsertar + u" "),
+                    EXPECT_NE(repaired.find(app::Patrones1803().sBuscar + u" " + app::Patrones1803().sInsertar + u" "),
                               std::u16string::npos) << where;
                 } else {
                     EXPECT_EQ(after, before) << where;
@@ -252,7 +258,7 @@ TEST_F(CorreccionTest, AFolderIsCountedAndSummed) {
     WriteFile(Host(C(u"f\\c.xml")), Invoice("<otro/>"));
     WriteFile(Host(C(u"f\\d.txt")), Invoice(kOpening + kUuid));
 
-    app::CorrigeCarpeta(correccion_, log_, C(u"f"));
+    Corrige(C(u"f"));
     std::vector<std::string> lines = Lines();
     ASSERT_EQ(lines.size(), 3u);
     std::sort(lines.begin(), lines.end() - 1);
@@ -260,7 +266,7 @@ TEST_F(CorreccionTest, AFolderIsCountedAndSummed) {
     EXPECT_EQ(lines[1], "xsi:schemalocation Aplicado a " + Utf8(C(u"f\\a.xml")));
     EXPECT_EQ(lines[2], "Se verificaron o corrigieron 2 de 3 archivos de la carpeta " + Utf8(C(u"f")));
 
-    app::CorrigeCarpeta(correccion_, log_, C(u"no-existe"));
+    Corrige(C(u"no-existe"));
     EXPECT_EQ(Lines().back(), "Se verificaron o corrigieron 0 de 0 archivos de la carpeta " + Utf8(C(u"no-existe")));
 }
 
@@ -290,7 +296,8 @@ TEST_F(CorreccionTest, AnErrorEndsTheBatchWithoutASummary) {
         app::CorreccionTfd correccion(log);
         std::string error;
         try {
-            app::CorrigeCarpeta(correccion, log, C(u"f"));
+            app::Lote lote(log, false);
+            app::CorrigeCarpeta(correccion, lote, C(u"f"));
         } catch (const platform::Error& e) {
             error = e.what();
         }
@@ -345,7 +352,7 @@ TEST_F(CorreccionTest, ABatchOfManyChunksLogsEveryLineInTheOrderItMetTheFiles) {
     }
     expected.push_back("Se verificaron o corrigieron 250 de 300 archivos de la carpeta " + Utf8(C(u"f")));
 
-    app::CorrigeCarpeta(correccion_, log_, C(u"f"));
+    Corrige(C(u"f"));
     EXPECT_EQ(Lines(), expected);
     for (const std::u16string& path : repaired) {
         EXPECT_EQ(ReadFile(Host(path)), Own(kOpening + " " + kAttribute + " " + kUuid, path)) << Utf8(path);
@@ -363,15 +370,15 @@ TEST_F(CorreccionTest, AnInvoiceRefusedInTheMiddleOfAChunkEndsTheBatchAfterTheRe
     }
     const std::vector<std::u16string> met = Met(C(u"f"));
     ASSERT_TRUE(SetDosAttributes(Host(met[5]), true, false, false));
-    std::u16string checking;
+    app::Lote lote(log_, false);
     std::string error;
     try {
-        app::CorrigeCarpeta(correccion_, log_, C(u"f"), false, &checking);
+        app::CorrigeCarpeta(correccion_, lote, C(u"f"));
     } catch (const platform::Error& e) {
         error = e.what();
     }
     EXPECT_EQ(error, "Error ProcesaArchs: Cannot create file \"" + Utf8(met[5]) + "\". Access is denied");
-    EXPECT_EQ(checking, met[5]);
+    EXPECT_EQ(lote.Factura(), met[5]);
     std::vector<std::string> expected;
     for (std::size_t i = 0; i < met.size(); ++i) {
         const bool before = i < 5;
@@ -433,8 +440,7 @@ TEST_F(CorreccionTest, ASimulationReportsWhatWouldBeRepairedAndWritesNothing) {
     WriteFile(Host(C(u"f\\b.xml")), Invoice(kOpening + " " + kAttribute + kUuid));
     WriteFile(Host(C(u"f\\c.xml")), Invoice("<otro/>"));
 
-    correccion_.SetSimulation(true);
-    app::CorrigeCarpeta(correccion_, log_, C(u"f"));
+    Corrige(C(u"f"), false, true);
     std::vector<std::string> lines = Lines();
     ASSERT_EQ(lines.size(), 3u);
     std::sort(lines.begin(), lines.end() - 1);
@@ -446,7 +452,6 @@ TEST_F(CorreccionTest, ASimulationReportsWhatWouldBeRepairedAndWritesNothing) {
     EXPECT_EQ(ReadFile(Host(C(u"f\\a.xml"))), repairable);
     EXPECT_EQ(WriteTimeOf(Host(C(u"f\\a.xml"))), written);
 
-    correccion_.SetSimulation(false);
     EXPECT_TRUE(correccion_.Correccion1803(C(u"f\\a.xml")));
     EXPECT_EQ(Lines().back(), "xsi:schemalocation Aplicado a " + Utf8(C(u"f\\a.xml")));
     EXPECT_EQ(ReadFile(Host(C(u"f\\a.xml"))), Invoice(kOpening + " " + kAttribute + " " + kUuid));
@@ -470,12 +475,12 @@ TEST_F(CorreccionTest, ABatchRemovesTheTemporariesKilledRewritesLeft) {
 
     app::ActivityLog simulationLog;
     app::CorreccionTfd simulation(simulationLog);
-    simulation.SetSimulation(true);
-    app::CorrigeCarpeta(simulation, simulationLog, C(u"f"), true);
+    app::Lote simulated(simulationLog, true);
+    app::CorrigeCarpeta(simulation, simulated, C(u"f"), true);
     EXPECT_TRUE(Exists(folder / ".dz-k1ll3d"));
     EXPECT_TRUE(Exists(folder / "sub" / ".dz-0tr0s1"));
 
-    app::CorrigeCarpeta(correccion_, log_, C(u"f"));
+    Corrige(C(u"f"));
     EXPECT_FALSE(Exists(folder / ".dz-k1ll3d"));
     EXPECT_TRUE(Exists(folder / "sub" / ".dz-0tr0s1"));
     EXPECT_TRUE(Exists(folder / ".dz-v1v0a1"));
@@ -492,7 +497,7 @@ TEST_F(CorreccionTest, ABatchRemovesTheTemporariesKilledRewritesLeft) {
                      }));
 
     writer.reset();
-    app::CorrigeCarpeta(correccion_, log_, C(u"f"), true);
+    Corrige(C(u"f"), true);
     EXPECT_FALSE(Exists(folder / "sub" / ".dz-0tr0s1"));
     EXPECT_FALSE(Exists(folder / ".dz-v1v0a1"));
     EXPECT_EQ(ReadFile(folder / ".dz-abc"), "resto");

@@ -71,10 +71,12 @@ BatchRun RunBatch(const std::u16string& folder,
         onLine(run.shown.back(), run.shown.size());
     });
     app::CorreccionTfd correccion(log);
+    app::Lote lote(log, false);
     try {
-        app::CorrigeCarpeta(correccion, log, folder, false, &run.checking);
+        app::CorrigeCarpeta(correccion, lote, folder);
     } catch (const platform::Error& error) {
         run.error = error.message();
+        run.checking = lote.Factura();
     }
     return run;
 }

@@ -36,18 +36,17 @@ std::string FolderReadsTest::Told(const platform::FileRead& read) {
 }
 
 void FolderReadsTest::ExpectEachAsNow(FolderReads& reads, const std::u16string& folder,
-                                      const std::vector<std::u16string>& names, std::size_t from) {
+                                      const std::vector<std::u16string>& names, std::size_t from,
+                                      std::uint64_t visible, bool passing) {
     for (std::size_t i = from; i < names.size(); ++i) {
+        if (passing && (i - from) % 3 == 1) {
+            reads.Pass();
+            continue;
+        }
         const std::string expected = Told(platform::ReadFileOnce(folder + u"\\" + names[i]));
-        EXPECT_EQ(Told(reads.Next()), expected) << Utf8(names[i]);
+        EXPECT_EQ(Told(reads.Next(visible)), expected) << Utf8(names[i]);
     }
 }
-
-namespace {
-
-constexpr FolderReads::Mode kModes[] = {FolderReads::Mode::kAhead, FolderReads::Mode::kAtTurn};
-
-}  // namespace
 
 // More files than are read at once, and among them an empty one, one too big
 // to be read ahead, one another writer holds and one gone since the listing.
@@ -59,10 +58,9 @@ TEST_F(FolderReadsTest, EveryFileComesAsItsOwnReadFindsIt) {
     fs::remove(Host(mes + u"\\" + names[41]));
     platform::AppendFile writer(mes + u"\\" + names[42]);
     const platform::Folder folder(mes);
-    for (FolderReads::Mode mode : kModes) {
-        FolderReads reads(folder, names, mode);
-        EXPECT_EQ(reads.Size(), names.size());
-        ExpectEachAsNow(reads, mes, names);
+    for (bool passing : {false, true}) {
+        FolderReads reads(folder, names);
+        ExpectEachAsNow(reads, mes, names, 0, 0, passing);
     }
     EXPECT_NE(Told(platform::ReadFileOnce(mes + u"\\" + names[42])).find(" error Cannot open file"), std::string::npos);
 }
@@ -76,7 +74,7 @@ TEST_F(FolderReadsTest, AFileHandedOverIsNotHeldByItsRead) {
     const platform::Folder folder(mes);
     FolderReads reads(folder, names);
     for (const std::u16string& name : names) {
-        const platform::FileRead read = reads.Next();
+        const platform::FileRead read = reads.Next(0);
         EXPECT_EQ(ErrorOf([&] { platform::RewriteWholeFile(mes + u"\\" + name, "nuevo", std::nullopt, read.version); }),
                   "")
             << Utf8(name);
@@ -87,19 +85,15 @@ TEST_F(FolderReadsTest, AFileHandedOverIsNotHeldByItsRead) {
 // since shows at its turn, whether it was read ahead or not.
 TEST_F(FolderReadsTest, AFileChangedOnceTheBatchWasSeenComesAsItIsThen) {
     const std::u16string mes = C(u"mes");
-    for (FolderReads::Mode mode : kModes) {
-        SCOPED_TRACE(static_cast<int>(mode));
-        std::vector<std::u16string> names = MakeFiles(mes, 70);
-        const platform::Folder folder(mes);
-        FolderReads reads(folder, names, mode);
-        ExpectEachAsNow(reads, mes, std::vector<std::u16string>(names.begin(), names.begin() + 1));
-        WriteFile(Host(mes + u"\\" + names[1]), "otro contenido, mas largo que el primero");
-        fs::remove(Host(mes + u"\\" + names[2]));
-        WriteFile(Host(mes + u"\\" + names[40]), "");
-        auto held = std::make_unique<platform::AppendFile>(mes + u"\\" + names[5]);
-        reads.Seen();
-        ExpectEachAsNow(reads, mes, std::vector<std::u16string>(names.begin(), names.begin() + 6), 1);
-        held.reset();
-        ExpectEachAsNow(reads, mes, names, 6);
-    }
+    std::vector<std::u16string> names = MakeFiles(mes, 70);
+    const platform::Folder folder(mes);
+    FolderReads reads(folder, names);
+    ExpectEachAsNow(reads, mes, std::vector<std::u16string>(names.begin(), names.begin() + 1));
+    WriteFile(Host(mes + u"\\" + names[1]), "otro contenido, mas largo que el primero");
+    fs::remove(Host(mes + u"\\" + names[2]));
+    WriteFile(Host(mes + u"\\" + names[40]), "");
+    auto held = std::make_unique<platform::AppendFile>(mes + u"\\" + names[5]);
+    ExpectEachAsNow(reads, mes, std::vector<std::u16string>(names.begin(), names.begin() + 6), 1, 1);
+    held.reset();
+    ExpectEachAsNow(reads, mes, names, 6, 2);
 }

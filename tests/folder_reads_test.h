@@ -1,6 +1,7 @@
 #pragma once
 
 // The folder read tests of every backend.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,10 @@ protected:
     // Everything a read tells, to compare: its time, version, bytes, or error.
     static std::string Told(const platform::FileRead& read);
 
-    // That each of names comes from reads as ReadFileOnce finds it now.
+    // That each of names comes from reads as ReadFileOnce finds it now, the
+    // batch having done visible things others may see; every third one from
+    // `from` on passed over unread when passing.
     static void ExpectEachAsNow(platform::FolderReads& reads, const std::u16string& folder,
-                                const std::vector<std::u16string>& names, std::size_t from = 0);
+                                const std::vector<std::u16string>& names, std::size_t from = 0,
+                                std::uint64_t visible = 0, bool passing = false);
 };

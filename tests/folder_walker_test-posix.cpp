@@ -15,6 +15,7 @@
 #include "support/folder_walker.h"
 #include "tests/prefix_test-posix.h"
 #include "tests/stamp_texts.h"
+#include "tests/walk_notes.h"
 
 namespace fs = std::filesystem;
 
@@ -71,7 +72,8 @@ TEST_F(FolderWalkerPosixTest, FilesWithNamesWindowsCannotHoldAreRepaired) {
     log.SetObserver([&](const std::u16string& line, bool) { shown.push_back(platform::HostBytes(line)); });
     app::CorreccionTfd correccion(log);
 
-    app::CorrigeCarpeta(correccion, log, u"C:\\mes");
+    app::Lote lote(log, false);
+    app::CorrigeCarpeta(correccion, lote, u"C:\\mes");
 
     std::sort(shown.begin(), shown.end() - 1);
     std::vector<std::string> expected;
@@ -102,6 +104,8 @@ TEST_F(FolderWalkerPosixTest, FilesThatCannotBeReachedAreReportedAndNotDone) {
     int countTrue = 0, countFalse = 0;
     Paths checked, reported;
     // Without root's rights, which would read the folders anyway.
+    WalkNotes notes;
+    notes.unreachable = [&](const std::u16string& path) { reported.push_back(path); };
     auto walk = [&](const std::u16string& folder) {
         return AsUnprivileged([&] {
             support::ProcesaArchs(
@@ -110,7 +114,7 @@ TEST_F(FolderWalkerPosixTest, FilesThatCannotBeReachedAreReportedAndNotDone) {
                     checked.push_back(path);
                     return true;
                 },
-                countFalse, true, [&](const std::u16string& path) { reported.push_back(path); });
+                countFalse, true, notes);
         });
     };
     ASSERT_TRUE(walk(u"C:\\mes")) << "capabilities cannot be dropped here";
@@ -149,6 +153,15 @@ TEST_F(FolderWalkerPosixTest, AFolderMetAgainThroughALinkIsReportedAndLeftOut) {
 
     int countTrue = 0, countFalse = 0;
     Paths checked, reported, repeated;
+    WalkNotes notes;
+    notes.unreachable = [&](const std::u16string& path) {
+        bounded();
+        reported.push_back(path);
+    };
+    notes.metAgain = [&](const std::u16string& path) {
+        bounded();
+        repeated.push_back(path);
+    };
     support::ProcesaArchs(
         u"C:\\mes", u"*.xml", countTrue,
         [&](const std::u16string& path) {
@@ -156,15 +169,7 @@ TEST_F(FolderWalkerPosixTest, AFolderMetAgainThroughALinkIsReportedAndLeftOut) {
             checked.push_back(path);
             return true;
         },
-        countFalse, true,
-        [&](const std::u16string& path) {
-            bounded();
-            reported.push_back(path);
-        },
-        [&](const std::u16string& path) {
-            bounded();
-            repeated.push_back(path);
-        });
+        countFalse, true, notes);
     std::sort(checked.begin(), checked.end());
     std::sort(repeated.begin(), repeated.end());
     ASSERT_EQ(checked.size(), 2u);
@@ -185,7 +190,8 @@ TEST_F(FolderWalkerPosixTest, AFolderMetAgainThroughALinkIsReportedAndLeftOut) {
     calls = 0;
     log.SetObserver([&](const std::u16string&, bool) { bounded(); });
     app::CorreccionTfd correccion(log);
-    app::CorrigeCarpeta(correccion, log, u"C:\\mes", true);
+    app::Lote lote(log, false);
+    app::CorrigeCarpeta(correccion, lote, u"C:\\mes", true);
     Paths lines(log.Lines().begin(), log.Lines().end());
     std::sort(lines.begin(), lines.end() - 1);
     EXPECT_EQ(lines, (Paths{u"Carpeta ya recorrida, se omite C:\\mes\\self",

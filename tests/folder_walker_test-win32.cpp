@@ -11,6 +11,7 @@
 #include "platform/filesystem.h"
 #include "support/folder_walker.h"
 #include "tests/scratch.h"
+#include "tests/walk_notes.h"
 
 using Paths = std::vector<std::u16string>;
 
@@ -59,13 +60,15 @@ TEST_F(FolderWalkerWin32Test, AFileWhoseNameWindowsForbidsIsReportedAndNotDone) 
 
     int countTrue = 0, countFalse = 0;
     Paths checked, reported;
+    WalkNotes notes;
+    notes.unreachable = [&](const std::u16string& path) { reported.push_back(path); };
     support::ProcesaArchs(
         C(u"mes"), u"*.xml", countTrue,
         [&](const std::u16string& path) {
             checked.push_back(path);
             return true;
         },
-        countFalse, false, [&](const std::u16string& path) { reported.push_back(path); });
+        countFalse, false, notes);
     EXPECT_EQ(checked, (Paths{C(u"mes\\a.xml")}));
     EXPECT_EQ(reported, (Paths{C(u"mes\\q?x.xml")}));
     EXPECT_EQ(countTrue, 1);
@@ -74,7 +77,8 @@ TEST_F(FolderWalkerWin32Test, AFileWhoseNameWindowsForbidsIsReportedAndNotDone) 
     // The correction command says so in its log, and counts it.
     app::ActivityLog log;
     app::CorreccionTfd correccion(log);
-    app::CorrigeCarpeta(correccion, log, C(u"mes"));
+    app::Lote lote(log, false);
+    app::CorrigeCarpeta(correccion, lote, C(u"mes"));
     Paths lines(log.Lines().begin(), log.Lines().end());
     std::sort(lines.begin(), lines.end() - 1);
     EXPECT_EQ(lines, (Paths{u"No se puede abrir " + C(u"mes\\q?x.xml"), u"No tiene TFD " + C(u"mes\\a.xml"),

@@ -12,6 +12,7 @@
 #include "platform/filesystem.h"
 #include "support/folder_walker.h"
 #include "tests/scratch.h"
+#include "tests/walk_notes.h"
 
 namespace fs = std::filesystem;
 
@@ -90,14 +91,15 @@ TEST_F(FolderWalkerTest, EachFolderWalkedIsToldOfBeforeItsFiles) {
     for (const char* name : {"a.xml", "d/e.xml", "d/f/g.xml"}) WriteFile(DriveC() / "mes" / name, "x");
     for (bool recurse : {false, true}) {
         Paths events;
+        WalkNotes notes;
+        notes.entering = [&](const std::u16string& folder) { events.push_back(u"entra " + folder); };
         support::ProcesaArchs(
             C(u"mes"), u"*.xml", countTrue_,
             [&](const std::u16string& path) {
                 events.push_back(path);
                 return true;
             },
-            countFalse_, recurse, nullptr, nullptr,
-            [&](const std::u16string& folder) { events.push_back(u"entra " + folder); });
+            countFalse_, recurse, notes);
         EXPECT_EQ(events, recurse ? (Paths{u"entra " + C(u"mes"), u"entra " + C(u"mes\\d"),
                                            u"entra " + C(u"mes\\d\\f"), C(u"mes\\d\\f\\g.xml"),
                                            C(u"mes\\d\\e.xml"), C(u"mes\\a.xml")})

@@ -1,0 +1,125 @@
+#include "app/lote.h"
+
+#include <exception>
+#include <utility>
+
+#include "app/decision_tfd.h"
+#include "platform/error.h"
+#include "platform/filesystem.h"
+#include "support/log_writer.h"
+#include "support/path_text.h"
+
+namespace app {
+
+namespace {
+
+// The most repairs, and new bytes, a chunk holds: each holds its invoice and
+// a temporary file open until it is put in place.
+constexpr std::size_t kChunkFiles = 64;
+constexpr std::size_t kChunkBytes = 32u << 20;
+
+// The room a chunk leaves free on its disk beside its temporaries, for the
+// lines logged as its repairs go in place (and whatever else writes there):
+// on a disk with less, each repair goes alone, freeing the room of the file
+// it replaces before its line.
+constexpr std::uint64_t kRoomToSpare = 16u << 20;
+
+}  // namespace
+
+Lote::Lote(ActivityLog& log, bool simulating) : log_(log), simulating_(simulating) {}
+
+Lote::~Lote() = default;
+
+bool Lote::Comprueba(const std::u16string& afn, const std::function<bool()>& check) {
+    factura_ = afn;
+    try {
+        const bool done = check();
+        factura_.clear();
+        return done;
+    } catch (...) {
+        // The invoices before this one come first: theirs is the error, if any.
+        Completa();
+        throw;
+    }
+}
+
+void Lote::Linea(const std::u16string& line, const std::u16string& afn) {
+    if (waiting_.empty()) {
+        Show(line, afn);
+    } else {
+        waiting_.push_back({line, afn, false});
+    }
+}
+
+void Lote::Repara(const std::u16string& afn, const std::string& bytes, support::FechaHora t,
+                  const std::optional<platform::FileVersion>& version) {
+    // The time goes with the content, so that no kill in between leaves the
+    // repaired file with this run's time.
+    const std::optional<platform::FileTime> time = support::FileTimeFor(t);
+    if (chunk_.Size() > 0 && !RoomToChunk(afn, bytes.size())) Completa();
+    // False only beside waiting repairs, when the disk had no room for this
+    // one: once they are in place, which frees the room of the files they
+    // replace, it is taken alone or refused with its error.
+    while (!chunk_.Add(afn, bytes, time, version)) Completa();
+    // Logged only once in place: a save refused or cut short must not leave
+    // a line that claims the repair.
+    waiting_.push_back({kLineaAplicado + afn, afn, true});
+    if (chunk_.Size() >= kChunkFiles || chunk_.Bytes() >= kChunkBytes) Completa();
+}
+
+void Lote::Completa() {
+    if (waiting_.empty()) return;
+    const std::vector<Waiting> waiting = std::exchange(waiting_, {});
+    std::size_t next = 0;  // the first line not logged
+    try {
+        // Each repair is logged once in place, with the lines of the files
+        // after it, before the next one goes: a line that cannot be logged
+        // leaves no repair after it unsaid.
+        chunk_.Commit([&](std::size_t) {
+            ++visible_;
+            do {
+                Show(waiting[next].line, waiting[next].afn);
+                ++next;
+            } while (next < waiting.size() && !waiting[next].repair);
+        });
+    } catch (...) {
+        // A repair not put in place, or one whose line was not logged.
+        if (next < waiting.size()) factura_ = waiting[next].afn;
+        throw;
+    }
+}
+
+void Lote::Show(const std::u16string& line, const std::u16string& afn) {
+    ++visible_;
+    bool kept = false;
+    try {
+        kept = log_.log1(line);
+    } catch (...) {
+        if (!afn.empty()) factura_ = afn;
+        throw;
+    }
+    if (!kept) {
+        if (!afn.empty()) factura_ = afn;
+        // Shown but in no file: the batch must not end as if all were done.
+        throw platform::Error(u"La linea no quedo en la bitacora ni en " + std::u16string(support::kArchivoFatal) +
+                              u": " + line);
+    }
+}
+
+bool Lote::RoomToChunk(const std::u16string& afn, std::size_t bytes) const {
+    const std::optional<std::uint64_t> free = platform::FreeBytes(support::FolderOfPath(afn));
+    return free && *free >= bytes + kRoomToSpare;
+}
+
+void Lote::Unreachable(const std::u16string& path) { Linea(kLineaInalcanzable + path); }
+
+void Lote::MetAgain(const std::u16string& path) { Linea(kLineaYaRecorrida + path); }
+
+void Lote::Entering(const std::u16string& folder) {
+    // What killed rewrites left behind, in silence; a simulation writes nothing.
+    if (!simulating_) platform::RemoveStaleTemporaries(folder);
+}
+
+void Lote::FolderDone(const std::u16string&) { Completa(); }
+
+}  // namespace app

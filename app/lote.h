@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/activity_log.h"
+#include "platform/whole_file.h"
+#include "support/file_helpers.h"
+#include "support/folder_walker.h"
+
+namespace app {
+
+// A correction batch's effects, owned in one place: the repairs waiting to
+// be put in place a chunk at a time, the lines held back until the repairs
+// before them are in place (so the lines keep the order of the files, and
+// none claims a repair not yet made), the invoice an error met, and how many
+// things the batch did that others may see. It is the walk's observer.
+class Lote : public support::WalkObserver {
+public:
+    // A simulation shows what would be done and writes nothing.
+    Lote(ActivityLog& log, bool simulating);
+    // Repairs still waiting are abandoned: their invoices stay as they were,
+    // and no line claims them.
+    ~Lote() override;
+    Lote(const Lote&) = delete;
+    Lote& operator=(const Lote&) = delete;
+
+    bool Simulating() const { return simulating_; }
+
+    // Runs check, the check of the invoice afn. An error it raises first puts
+    // in place the repairs waiting before it, each with its line (an error
+    // of theirs then comes first), and leaves the invoice it met in Factura.
+    bool Comprueba(const std::u16string& afn, const std::function<bool()>& check);
+
+    // A line about the invoice afn (none for a line about none): shown and
+    // logged now, or after the repairs waiting. A line that reaches neither
+    // the day's log nor the emergency file ends the batch.
+    void Linea(const std::u16string& line, const std::u16string& afn = {});
+
+    // The repair of the invoice afn: bytes take its place with the time t,
+    // unless it changed since it was read as version; its line is logged
+    // once it is in place. Refusals raise as RewriteWholeFile's do.
+    void Repara(const std::u16string& afn, const std::string& bytes, support::FechaHora t,
+                const std::optional<platform::FileVersion>& version);
+
+    // Puts the waiting repairs in place, in order, each followed by its line
+    // and the waiting lines after it. The first repair that cannot be put in
+    // place, or line that cannot be logged, raises its error and is left in
+    // Factura; the repairs after it are abandoned, and no line after it is
+    // logged.
+    void Completa();
+
+    // The invoice the error that ended the batch met; empty for none.
+    const std::u16string& Factura() const { return factura_; }
+
+    void Unreachable(const std::u16string& path) override;
+    void MetAgain(const std::u16string& path) override;
+    void Entering(const std::u16string& folder) override;
+    void FolderDone(const std::u16string& folder) override;
+    std::uint64_t Visible() const override { return visible_; }
+
+private:
+    // A line waiting; a repair's waits for its invoice to be put in place.
+    struct Waiting {
+        std::u16string line;
+        std::u16string afn;
+        bool repair;
+    };
+
+    // Shows and logs line now.
+    void Show(const std::u16string& line, const std::u16string& afn);
+
+    // Whether the disk of afn has room for a chunk beside bytes more.
+    bool RoomToChunk(const std::u16string& afn, std::size_t bytes) const;
+
+    ActivityLog& log_;
+    const bool simulating_;
+    platform::RewriteBatch chunk_;
+    std::vector<Waiting> waiting_;
+    std::u16string factura_;
+    std::uint64_t visible_ = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "support/folder_walker.h"
+
+// Hands what a walk tells to the callbacks a test gives, each one optional.
+struct WalkNotes : support::WalkObserver {
+    using Note = std::function<void(const std::u16string&)>;
+    Note unreachable, metAgain, entering;
+
+    void Unreachable(const std::u16string& path) override {
+        if (unreachable) unreachable(path);
+    }
+    void MetAgain(const std::u16string& path) override {
+        if (metAgain) metAgain(path);
+    }
+    void Entering(const std::u16string& folder) override {
+        if (entering) entering(folder);
+    }
+};
