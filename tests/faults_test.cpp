@@ -287,6 +287,76 @@ TEST_F(FaultsTest, ALogFolderTurnedIntoAFileEndsTheBatchAndHarmsNoInvoice) {
     EXPECT_EQ(Temporaries(mes), std::vector<std::string>{});
 }
 
+// A disk holding both the invoices and the day's log, with room for one
+// repair and none for its line: each invoice keeps a second name, so a
+// repair frees nothing. No repaired invoice may go without its line in some
+// file: the emergency file takes it, or the batch ends at that invoice.
+TEST_F(FaultsTest, ADiskFullForTheLogLeavesNoRepairWithoutItsLine) {
+    std::optional<std::u16string> disk = SmallDisk();
+    if (!disk) SKIP_WHERE_IT_CANNOT_RUN("no small disk here");
+    support::IniciaModosReg();
+    const std::u16string logs = *disk + u"\\bitacora", mes = *disk + u"\\mes", fatal = u"C:\\fatalerr.txt";
+    support::EscribeRegStr(u"tulvo", u"DirBitacora", logs);
+    enum class Emergency { kElsewhere, kReadOnly, kOnTheSameDisk };
+    for (Emergency emergency : {Emergency::kElsewhere, Emergency::kReadOnly, Emergency::kOnTheSameDisk}) {
+        SCOPED_TRACE(static_cast<int>(emergency));
+        fs::remove_all(Host(*disk));
+        fs::create_directories(Host(logs));
+        const std::vector<std::u16string> invoices = MakeInvoices(mes, 2);
+        for (const std::u16string& invoice : invoices) fs::create_hard_link(Host(invoice), Host(invoice + u".copia"));
+        if (emergency == Emergency::kReadOnly) {
+            WriteFile(Host(fatal), "");
+            ASSERT_TRUE(SetDosAttributes(Host(fatal), true, false, false));
+        }
+        if (emergency == Emergency::kOnTheSameDisk) {
+            std::error_code failed;
+            fs::create_symlink(Host(*disk + u"\\fatalerr.txt"), Host(fatal), failed);
+            if (failed) {
+                std::cout << "no link can make C:\\fatalerr.txt one on the small disk here\n";
+                continue;
+            }
+        }
+        // Room for one repaired invoice, a page, and not a byte more.
+        const std::uintmax_t page = 4096;
+        const std::uintmax_t room = fs::space(Host(*disk)).available;
+        ASSERT_GT(room, 2 * page);
+        WriteFile(Host(*disk + u"\\relleno"), std::string(room - page, 'x'));
+        ASSERT_EQ(fs::space(Host(*disk)).available, page);
+
+        BatchRun run = RunBatch(mes, [](const std::string&, std::size_t) {});
+        ASSERT_EQ(run.shown.size(), 1u);
+        const std::u16string& repaired = run.shown[0] == kRepairLine + Utf8(invoices[0]) ? invoices[0] : invoices[1];
+        EXPECT_EQ(run.shown[0], kRepairLine + Utf8(repaired));
+        const std::vector<std::string> kept = Lines(ReadFile(Host(fatal)));
+        switch (emergency) {
+            case Emergency::kElsewhere:
+                // The next repair finds no room and ends the batch, its invoice as it was.
+                EXPECT_EQ(Utf8(run.error), "Error ProcesaArchs: Stream write error");
+                EXPECT_NE(run.checking, repaired);
+                EXPECT_EQ(kept, run.shown);
+                break;
+            case Emergency::kReadOnly:
+                EXPECT_EQ(Utf8(run.error),
+                          "Error ProcesaArchs: " + Utf8(platform::IoErrorText(platform::kErrorAccessDenied)));
+                EXPECT_EQ(run.checking, repaired);
+                EXPECT_EQ(kept, std::vector<std::string>{});
+                ASSERT_TRUE(SetDosAttributes(Host(fatal), false, false, false));
+                break;
+            case Emergency::kOnTheSameDisk:
+                EXPECT_EQ(Utf8(run.error), "Error ProcesaArchs: La linea no quedo en la bitacora ni en "
+                                           "c:\\fatalerr.txt: " + run.shown[0]);
+                EXPECT_EQ(run.checking, repaired);
+                EXPECT_EQ(kept, std::vector<std::string>{});
+                break;
+        }
+        for (const std::u16string& invoice : invoices) {
+            EXPECT_EQ(StateOf(invoice), invoice == repaired ? State::kRepaired : State::kOld) << Utf8(invoice);
+        }
+        EXPECT_EQ(Temporaries(mes), std::vector<std::string>{});
+        fs::remove(Host(fatal));
+    }
+}
+
 std::vector<FaultsTest::Finished> FaultsTest::RunTogether(const std::vector<std::u16string>& folders) {
     std::vector<std::unique_ptr<Companion>> running;
     for (std::size_t i = 0; i < folders.size(); ++i) {
