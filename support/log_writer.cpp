@@ -18,15 +18,16 @@ namespace support {
 
 namespace {
 
-// Where a line goes that its own file did not take; false, whatever became of it.
-bool PassToEmergencyFile(const std::u16string& fileName, const std::u16string& line) {
-    if (fileName != kArchivoFatal) EscribeLinea(kArchivoFatal, line);
-    return false;
+// Where a line goes that its own file did not take: the emergency file, once;
+// the emergency file's own line has nowhere further to go.
+Destino PassToEmergencyFile(const std::u16string& fileName, const std::u16string& line) {
+    if (fileName == kArchivoFatal) return Destino::kNinguno;
+    return EscribeLineaDestino(kArchivoFatal, line) == Destino::kArchivo ? Destino::kEmergencia : Destino::kNinguno;
 }
 
 }  // namespace
 
-bool EscribeLinea(const std::u16string& fileName, const std::u16string& line) {
+Destino EscribeLineaDestino(const std::u16string& fileName, const std::u16string& line) {
     CreaRuta(FolderOfPath(fileName));
     std::optional<platform::AppendFile> file;
     try {
@@ -34,13 +35,12 @@ bool EscribeLinea(const std::u16string& fileName, const std::u16string& line) {
     } catch (const platform::Error& e) {
         // Another copy of the program kept the day's file past the wait: that
         // costs this line its place, not the batch its run.
-        if (e.message() == platform::IoErrorText(platform::kErrorSharingViolation)) {
-            return PassToEmergencyFile(fileName, line);
-        }
+        if (e.code() == platform::kErrorSharingViolation) return PassToEmergencyFile(fileName, line);
         // The code alone does not say that the log's setting is at fault.
-        if (e.message() == platform::IoErrorText(platform::kErrorFilenameTooLong)) {
+        if (e.code() == platform::kErrorFilenameTooLong) {
             throw platform::Error(e.message() + u": ruta de bitacora demasiado larga (" +
-                                  platform::DecimalText(static_cast<long long>(fileName.size())) + u" caracteres)");
+                                      platform::DecimalText(static_cast<long long>(fileName.size())) + u" caracteres)",
+                                  e);
         }
         throw;
     }
@@ -49,7 +49,7 @@ bool EscribeLinea(const std::u16string& fileName, const std::u16string& line) {
         // another writer's.
         file->Write(platform::EncodeAnsi(line + u"\r\n"));
         file->Close();
-        return true;
+        return Destino::kArchivo;
     } catch (...) {
         try {
             file->Close();
@@ -59,11 +59,19 @@ bool EscribeLinea(const std::u16string& fileName, const std::u16string& line) {
     return PassToEmergencyFile(fileName, line);
 }
 
-bool EscribeLog(const std::u16string& prefix, const std::u16string& line) {
+bool EscribeLinea(const std::u16string& fileName, const std::u16string& line) {
+    return EscribeLineaDestino(fileName, line) == Destino::kArchivo;
+}
+
+Destino EscribeLogDestino(const std::u16string& prefix, const std::u16string& line) {
     platform::LocalDateTime now = platform::LocalNow();
-    return EscribeLinea(prefix + DigitosCeros(now.year, 2) + DigitosCeros(now.month, 2) +
-                            DigitosCeros(now.day, 2) + u".txt",
-                        line);
+    return EscribeLineaDestino(prefix + DigitosCeros(now.year, 2) + DigitosCeros(now.month, 2) +
+                                   DigitosCeros(now.day, 2) + u".txt",
+                               line);
+}
+
+bool EscribeLog(const std::u16string& prefix, const std::u16string& line) {
+    return EscribeLogDestino(prefix, line) == Destino::kArchivo;
 }
 
 std::u16string DigitosCeros(int n, int width) {
