@@ -1,8 +1,6 @@
 #include "platform/append_file.h"
 
-#include <algorithm>
-#include <chrono>
-#include <thread>
+#include <string>
 
 #include "platform/error.h"
 #include "platform/handle-win32.h"
@@ -17,41 +15,42 @@ constexpr std::size_t kLongestWindowsPath = 32767;
 
 struct AppendFile::Open {
     Handle file;
+    std::u16string path;  // as given, for errors
 };
 
 AppendFile::AppendFile(std::u16string_view path) : open_(std::make_unique<Open>()) {
-    if (path.size() > kLongestWindowsPath) throw IoError(kErrorFilenameTooLong);
+    if (path.size() > kLongestWindowsPath) throw IoError(kErrorFilenameTooLong, path);
     const std::wstring widePath = Wide(path);
-    // Another writer holds the file for one line: wait a little, not forever.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    // Another writer holds the file for one line.
     Handle file;
-    for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(20))) {
+    WaitWhileHeld(path, [&] {
         // Appending is all the handle may do: every write goes to the end, and
         // nothing can empty the file. Sharing reading only keeps other writers out.
         file = Handle(::CreateFileW(widePath.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file.valid()) break;
+        if (file.valid()) return true;
         const DWORD code = ::GetLastError();
-        if (code != ERROR_SHARING_VIOLATION || std::chrono::steady_clock::now() >= giveUp) throw IoError(code);
-        std::this_thread::sleep_for(pause);
-    }
+        if (code != ERROR_SHARING_VIOLATION) throw IoError(code, path);
+        return false;
+    });
     // Root may open a read-only file that Windows refuses a user.
     BY_HANDLE_FILE_INFORMATION info;
     if (!::GetFileInformationByHandle(file.get(), &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-        throw IoError(kErrorAccessDenied);
+        throw IoError(kErrorAccessDenied, path);
     }
     open_->file = std::move(file);
+    open_->path = path;
 }
 
 AppendFile::~AppendFile() = default;
 
 void AppendFile::Write(std::string_view bytes) {
-    if (!WriteAll(open_->file.get(), bytes)) throw IoError(::GetLastError());
+    if (!WriteAll(open_->file.get(), bytes)) throw IoError(::GetLastError(), open_->path);
 }
 
 void AppendFile::Close() {
-    if (!open_->file.Close()) throw IoError(::GetLastError());
+    if (!open_->file.Close()) throw IoError(::GetLastError(), open_->path);
 }
 
 }  // namespace platform

@@ -10,8 +10,15 @@
 
 namespace platform {
 
-Error::Error(std::u16string message)
-    : message_(std::move(message)), utf8_(ToUtf8Lossy(message_)) {}
+Error::Error(std::u16string message, unsigned code, std::u16string path)
+    : message_(std::move(message)), code_(code), path_(std::move(path)), utf8_(ToUtf8Lossy(message_)) {}
+
+Error::Error(std::u16string message, const std::exception& cause) : Error(std::move(message)) {
+    if (const auto* ours = dynamic_cast<const Error*>(&cause)) {
+        code_ = ours->code_;
+        path_ = ours->path_;
+    }
+}
 
 std::u16string MessageOf(const std::exception& error) {
     if (const auto* ours = dynamic_cast<const Error*>(&error)) return ours->message();
@@ -29,7 +36,7 @@ std::u16string IoErrorText(unsigned code) {
     }
 }
 
-Error IoError(unsigned code) { return Error(IoErrorText(code)); }
+Error IoError(unsigned code, std::u16string_view path) { return Error(IoErrorText(code), code, std::u16string(path)); }
 
 std::u16string SystemErrorText(unsigned code) {
     switch (code) {
@@ -49,15 +56,25 @@ std::u16string SystemErrorText(unsigned code) {
 }
 
 Error FileOpenError(std::u16string_view path, unsigned code) {
-    return Error(u"Cannot open file \"" + std::u16string(path) + u"\". " + SystemErrorText(code));
+    return Error(u"Cannot open file \"" + std::u16string(path) + u"\". " + SystemErrorText(code), code,
+                 std::u16string(path));
 }
 
 Error FileCreateError(std::u16string_view path, unsigned code) {
-    return Error(u"Cannot create file \"" + std::u16string(path) + u"\". " + SystemErrorText(code));
+    return Error(u"Cannot create file \"" + std::u16string(path) + u"\". " + SystemErrorText(code), code,
+                 std::u16string(path));
 }
 
-Error FileWriteError() { return Error(u"Stream write error"); }
+Error FileReadError(std::u16string_view path, unsigned code) {
+    return Error(u"Stream read error", code, std::u16string(path));
+}
 
-Error NoMappingError() { return Error(SystemErrorText(kErrorNoUnicodeTranslation)); }
+Error FileWriteError(std::u16string_view path, unsigned code) {
+    return Error(u"Stream write error", code, std::u16string(path));
+}
+
+Error NoMappingError() {
+    return Error(SystemErrorText(kErrorNoUnicodeTranslation), kErrorNoUnicodeTranslation);
+}
 
 }  // namespace platform

@@ -6,17 +6,28 @@
 
 namespace platform {
 
-// The one error kind the program raises: it carries a message and nothing else.
-// When the layer raises and when it returns a failure: ARCHITECTURE.md.
+// The one error kind the program raises: the message shown, and beside it
+// the Windows system error code of the failure and the path it was on, where
+// there are such. Callers tell failures apart by the code; the message is for
+// people. When the layer raises and when it returns a failure: ARCHITECTURE.md.
 class Error : public std::exception {
 public:
-    explicit Error(std::u16string message);
+    explicit Error(std::u16string message, unsigned code = 0, std::u16string path = {});
+    // A message of its own for an error caught, keeping that one's code and
+    // path (none when it was not ours).
+    Error(std::u16string message, const std::exception& cause);
 
     const std::u16string& message() const noexcept { return message_; }
+    // 0 when no system code is behind the error.
+    unsigned code() const noexcept { return code_; }
+    // Empty when the failure was on no path of its own.
+    const std::u16string& path() const noexcept { return path_; }
     const char* what() const noexcept override { return utf8_.c_str(); }
 
 private:
     std::u16string message_;
+    unsigned code_;
+    std::u16string path_;
     std::string utf8_;
 };
 
@@ -43,7 +54,7 @@ enum : unsigned {
 std::u16string IoErrorText(unsigned code);
 
 // The error a failed file operation raises.
-Error IoError(unsigned code);
+Error IoError(unsigned code, std::u16string_view path = {});
 
 // The system's own text for a code, without its final full stop, as the
 // toolkit's file streams quote it.
@@ -54,10 +65,12 @@ std::u16string SystemErrorText(unsigned code);
 Error FileOpenError(std::u16string_view path, unsigned code);
 Error FileCreateError(std::u16string_view path, unsigned code);
 
-// A write that stopped short.
-Error FileWriteError();
+// A read or a write of a whole file that failed part way.
+Error FileReadError(std::u16string_view path, unsigned code);
+Error FileWriteError(std::u16string_view path, unsigned code);
 
-// Bytes that do not decode in a file's encoding, or text it cannot carry.
+// Bytes that do not decode in a file's encoding, or text it cannot carry
+// (code 1113).
 Error NoMappingError();
 
 }  // namespace platform

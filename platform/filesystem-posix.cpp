@@ -208,7 +208,7 @@ bool EnterableFolderAt(std::u16string_view path) {
     std::optional<std::string> host = HostPathForLookup(path);
     struct stat st;
     if (!host || ::stat(host->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    if (::access(host->c_str(), X_OK) != 0) throw IoError(WindowsCodeFromErrno(errno, *host));
+    if (::access(host->c_str(), X_OK) != 0) throw IoError(WindowsCodeFromErrno(errno, *host), path);
     return true;
 }
 

@@ -121,7 +121,7 @@ bool EnterableFolderAt(std::u16string_view path) {
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return false;
         DWORD attributes = ::GetFileAttributesW(wide.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-        throw IoError(code);
+        throw IoError(code, path);
     }
     BY_HANDLE_FILE_INFORMATION info;
     return ::GetFileInformationByHandle(folder.get(), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -66,7 +66,7 @@ FileRead ReadAt(int dir, const std::string& name, const std::string& hostPath, s
     read.version = VersionOf(st);
     if (!ReadAll(file.get(), read.bytes, static_cast<std::size_t>(st.st_size))) {
         read.bytes.clear();
-        read.error = std::make_exception_ptr(Error(u"Stream read error"));
+        read.error = std::make_exception_ptr(FileReadError(path, WindowsCodeFromErrno(errno, hostPath)));
     }
     return read;
 }

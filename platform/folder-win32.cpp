@@ -58,7 +58,7 @@ FileRead ReadNamed(const std::wstring& name, std::u16string_view path) {
         DWORD got = 0;
         if (!::ReadFile(file.get(), read.bytes.data() + filled, chunk, &got, nullptr)) {
             read.bytes.clear();
-            read.error = std::make_exception_ptr(Error(u"Stream read error"));
+            read.error = std::make_exception_ptr(FileReadError(path, ::GetLastError()));
             return read;
         }
         if (got == 0) break;

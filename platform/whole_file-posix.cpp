@@ -197,7 +197,7 @@ bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::op
             backend_->shortOfRoom = true;
             return false;
         }
-        throw FileWriteError();
+        throw FileWriteError(path, WindowsCodeFromErrno(errno, target));
     }
     // Once the content is written, since a write by a process without
     // CAP_FSETID clears the set-id bits; before the flush, so that one flush
@@ -242,9 +242,10 @@ void RewriteBatch::Commit(const std::function<void(std::size_t i)>& placed) {
         temporaries.reserve(entries.size());
         for (const auto& entry : entries) temporaries.emplace_back(entry->temp.fd(), entry->temp.status().st_dev);
         const std::size_t flushed = FlushedFromFirst(temporaries);
+        const int flushErrno = errno;  // of the flush that failed, if one did
         for (std::size_t i = 0; i < entries.size(); ++i) {
             Entry& entry = *entries[i];
-            if (i == flushed) throw FileWriteError();
+            if (i == flushed) throw FileWriteError(entry.path, WindowsCodeFromErrno(flushErrno, entry.target));
             // The lock keeps out only writers that ask for it: one that did
             // not may have written to the file, or put another in its place,
             // since it was held. Its change is not to be replaced.

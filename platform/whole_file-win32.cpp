@@ -117,7 +117,7 @@ bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::op
         const DWORD error = ::GetLastError();
         // Each replaced file frees its room as it is closed, in the commit.
         if ((error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) && !entries_.empty()) return false;
-        throw FileWriteError();
+        throw FileWriteError(path, error);
     }
     // Set on the temporary, the time arrives with the content or not at all;
     // as far as it goes: the content matters more than its time.
@@ -128,7 +128,7 @@ bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::op
     // Each file is flushed on its own, there being no flush of several at
     // once: here, so that a file the disk does not take fails alone, as its
     // rewrite would.
-    if (!temp.Flush()) throw FileWriteError();
+    if (!temp.Flush()) throw FileWriteError(path, ::GetLastError());
     entries_.push_back(std::move(entry));
     bytes_ += bytes.size();
     return true;

@@ -95,7 +95,7 @@ void WalkLevel(const std::u16string& folder, Batch& batch) {
     try {
         Walk(folder, batch);
     } catch (const std::exception& error) {
-        throw platform::Error(u"Error ProcesaArchs: " + platform::MessageOf(error));
+        throw platform::Error(u"Error ProcesaArchs: " + platform::MessageOf(error), error);
     }
 }
 

@@ -18,19 +18,14 @@ namespace support {
 
 namespace {
 
-// Where a line goes that its own file did not take.
+// Where a line goes that its own file did not take: the emergency file, once;
+// the emergency file's own line has nowhere further to go.
 Destino PassToEmergencyFile(const std::u16string& fileName, const std::u16string& line) {
-    if (fileName != kArchivoFatal && EscribeLineaDestino(kArchivoFatal, line) == Destino::kArchivo) {
-        return Destino::kEmergencia;
-    }
-    return Destino::kNinguno;
+    if (fileName == kArchivoFatal) return Destino::kNinguno;
+    return EscribeLineaDestino(kArchivoFatal, line) == Destino::kArchivo ? Destino::kEmergencia : Destino::kNinguno;
 }
 
 }  // namespace
-
-bool EscribeLinea(const std::u16string& fileName, const std::u16string& line) {
-    return EscribeLineaDestino(fileName, line) == Destino::kArchivo;
-}
 
 Destino EscribeLineaDestino(const std::u16string& fileName, const std::u16string& line) {
     CreaRuta(FolderOfPath(fileName));
@@ -40,13 +35,12 @@ Destino EscribeLineaDestino(const std::u16string& fileName, const std::u16string
     } catch (const platform::Error& e) {
         // Another copy of the program kept the day's file past the wait: that
         // costs this line its place, not the batch its run.
-        if (e.message() == platform::IoErrorText(platform::kErrorSharingViolation)) {
-            return PassToEmergencyFile(fileName, line);
-        }
+        if (e.code() == platform::kErrorSharingViolation) return PassToEmergencyFile(fileName, line);
         // The code alone does not say that the log's setting is at fault.
-        if (e.message() == platform::IoErrorText(platform::kErrorFilenameTooLong)) {
+        if (e.code() == platform::kErrorFilenameTooLong) {
             throw platform::Error(e.message() + u": ruta de bitacora demasiado larga (" +
-                                  platform::DecimalText(static_cast<long long>(fileName.size())) + u" caracteres)");
+                                      platform::DecimalText(static_cast<long long>(fileName.size())) + u" caracteres)",
+                                  e);
         }
         throw;
     }
@@ -65,15 +59,19 @@ Destino EscribeLineaDestino(const std::u16string& fileName, const std::u16string
     return PassToEmergencyFile(fileName, line);
 }
 
-bool EscribeLog(const std::u16string& prefix, const std::u16string& line) {
-    return EscribeLogDestino(prefix, line) == Destino::kArchivo;
+bool EscribeLinea(const std::u16string& fileName, const std::u16string& line) {
+    return EscribeLineaDestino(fileName, line) == Destino::kArchivo;
 }
 
 Destino EscribeLogDestino(const std::u16string& prefix, const std::u16string& line) {
     platform::LocalDateTime now = platform::LocalNow();
     return EscribeLineaDestino(prefix + DigitosCeros(now.year, 2) + DigitosCeros(now.month, 2) +
-                            DigitosCeros(now.day, 2) + u".txt",
-                        line);
+                                   DigitosCeros(now.day, 2) + u".txt",
+                               line);
+}
+
+bool EscribeLog(const std::u16string& prefix, const std::u16string& line) {
+    return EscribeLogDestino(prefix, line) == Destino::kArchivo;
 }
 
 std::u16string DigitosCeros(int n, int width) {

@@ -7,20 +7,23 @@ namespace support {
 // Where a line goes that its log file did not take.
 inline constexpr char16_t kArchivoFatal[] = u"c:\\fatalerr.txt";
 
-// Appends line and CR LF to fileName in the ANSI code page, making the file
-// and its missing folders. True when the line reached fileName; false when the
-// write failed, or another writer still held the file after the wait, and the
-// line went to the emergency file instead (whether it got there or not).
-// Raises when a folder of the path cannot be entered, or when the file can be
-// neither appended to nor created; a path too long for the system says so.
-bool EscribeLinea(const std::u16string& fileName, const std::u16string& line);
-
 // Where a line went: its own file, the emergency file instead, or neither.
 enum class Destino { kArchivo, kEmergencia, kNinguno };
+
+// Appends line and CR LF to fileName in the ANSI code page, making the file
+// and its missing folders. When the write fails, or another writer still
+// holds the file after the wait, the line is passed to the emergency file
+// instead, once; a write that fails there loses it (kNinguno) without an
+// error. Raises when a folder of the path cannot be entered, or when the file
+// (or the emergency file) can be neither appended to nor created; a path too
+// long for the system says so.
 Destino EscribeLineaDestino(const std::u16string& fileName, const std::u16string& line);
-Destino EscribeLogDestino(const std::u16string& prefix, const std::u16string& line);
+
+// Whether the line reached fileName (kArchivo); as above otherwise.
+bool EscribeLinea(const std::u16string& fileName, const std::u16string& line);
 
 // Writes line to the day's file: prefix + YYMMDD + ".txt", by the local date now.
+Destino EscribeLogDestino(const std::u16string& prefix, const std::u16string& line);
 bool EscribeLog(const std::u16string& prefix, const std::u16string& line);
 
 // The decimal text of n cut to its last width characters, then padded on the

@@ -11,15 +11,13 @@
 
 #include "platform/error.h"
 #include "support/log_writer.h"
+#include "tests/log_writer_test.h"
 #include "tests/scratch.h"
 
 namespace fs = std::filesystem;
+using support::Destino;
 using support::EscribeLinea;
-
-class LogWriterTest : public ScratchTest {
-protected:
-    static fs::path Fatal() { return Host(u"c:\\fatalerr.txt"); }
-};
+using support::EscribeLineaDestino;
 
 // Root could write it; Windows would not let anyone.
 TEST_F(LogWriterTest, AFileWithoutWriteBitsIsRefusedAndNotEmptied) {
@@ -44,13 +42,14 @@ TEST_F(LogWriterTest, AFailedWriteGoesToTheEmergencyFileAndTheNextLineIsTriedAfr
         // Only the log file is near the limit: the emergency file has room.
         rlimit limit{64, 64};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        bool first = EscribeLinea(logPath, u"una linea larga de veinte");
+        bool first = EscribeLineaDestino(logPath, u"una linea larga de veinte") == Destino::kEmergencia;
         fs::resize_file(log, 0);
-        bool second = EscribeLinea(logPath, u"otra");
-        // With the emergency file full too, the line is lost without an error.
+        bool second = EscribeLineaDestino(logPath, u"otra") == Destino::kArchivo;
+        // With the emergency file full too, the line is lost without an error,
+        // and the caller knows it is in no file.
         fs::resize_file(log, 64);
         fs::resize_file(Fatal(), 64);
-        bool third = EscribeLinea(logPath, u"perdida");
+        bool third = EscribeLineaDestino(logPath, u"perdida") == Destino::kNinguno;
         // An emergency file that cannot be opened: its error reaches the caller.
         fs::permissions(Fatal(), fs::perms::owner_read);
         bool raised = false;
@@ -59,7 +58,7 @@ TEST_F(LogWriterTest, AFailedWriteGoesToTheEmergencyFileAndTheNextLineIsTriedAfr
         } catch (const platform::Error& e) {
             raised = std::string(e.what()) == "File access denied";
         }
-        std::_Exit(!first && second && !third && raised ? 0 : 1);
+        std::_Exit(first && second && third && raised ? 0 : 1);
     };
     EXPECT_EXIT(nearTheLimit(), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadFile(Fatal()).substr(0, 27), "una linea larga de veinte\r\n");

@@ -2,20 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "support/log_writer.h"
+#include "tests/log_writer_test.h"
 #include "tests/scratch.h"
 
 namespace fs = std::filesystem;
-
-class LogWriterTest : public ScratchTest {
-protected:
-    static fs::path Fatal() { return Host(u"c:\\fatalerr.txt"); }
-};
 
 // A second copy of the program logging to the same day's file at that moment.
 TEST_F(LogWriterTest, AnotherWriterHoldingTheDaysFileIsWaitedForAWhile) {
@@ -26,18 +20,19 @@ TEST_F(LogWriterTest, AnotherWriterHoldingTheDaysFileIsWaitedForAWhile) {
         return ::CreateFileW(day.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     };
+    DrivenWait wait;
     HANDLE other = holdDay();
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    std::thread letGo([other] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        ::CloseHandle(other);
-    });
+    wait.atPause = [other](int pause) {
+        if (pause == 3) ::CloseHandle(other);
+    };
     EXPECT_TRUE(support::EscribeLog(C(u"ZeriDiradu"), u"tras la espera"));
-    letGo.join();
+    EXPECT_EQ(wait.pauses, 3);  // written as soon as the other let go
     EXPECT_EQ(ReadFile(day), "antes\r\ntras la espera\r\n");
     EXPECT_FALSE(Exists(Fatal()));
 
     // Held all along: the line goes to the emergency file, and nothing raises.
+    wait.atPause = nullptr;
     other = holdDay();
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(support::EscribeLog(C(u"ZeriDiradu"), u"sin lugar"));

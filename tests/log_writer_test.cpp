@@ -6,23 +6,21 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/append_file.h"
 #include "platform/error.h"
 #include "support/log_writer.h"
+#include "tests/log_writer_test.h"
 #include "tests/scratch.h"
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using support::CreaRuta;
+using support::Destino;
 using support::EscribeLinea;
+using support::EscribeLineaDestino;
 using support::EscribeLog;
-
-class LogWriterTest : public ScratchTest {
-protected:
-    static fs::path Fatal() { return Host(u"c:\\fatalerr.txt"); }
-};
 
 TEST(DigitosCeros, CutsToTheLastDigitsThenPads) {
     struct Case {
@@ -85,15 +83,18 @@ TEST_F(LogWriterTest, AFileThatCannotBeOpenedRaisesAndIsNotEmptied) {
     WriteFile(Host(C(u"bloque")), "x");
     // A log folder setting of a megabyte.
     const std::u16string longLog = C(std::u16string(1 << 20, u'a') + u"\\log.txt");
+    // The code and the path come with the message, the longest path's too.
     struct Case {
         std::u16string path;
         std::string message;
+        unsigned code;
     } cases[] = {
-        {fixed, "File access denied"},
-        {C(u"bloque\\log.txt"), "I/O error 3"},
-        {u"Q:\\sub\\log.txt", "I/O error 3"},  // Wine says 2 for a file in a missing drive's root
-        {C(u"a?b.txt"), "I/O error 123"},
-        {longLog, "I/O error 206: ruta de bitacora demasiado larga (" + std::to_string(longLog.size()) + " caracteres)"},
+        {fixed, "File access denied", 5},
+        {C(u"bloque\\log.txt"), "I/O error 3", 3},
+        {u"Q:\\sub\\log.txt", "I/O error 3", 3},  // Wine says 2 for a file in a missing drive's root
+        {C(u"a?b.txt"), "I/O error 123", 123},
+        {longLog,
+         "I/O error 206: ruta de bitacora demasiado larga (" + std::to_string(longLog.size()) + " caracteres)", 206},
     };
     for (const Case& c : cases) {
         try {
@@ -101,6 +102,8 @@ TEST_F(LogWriterTest, AFileThatCannotBeOpenedRaisesAndIsNotEmptied) {
             ADD_FAILURE() << "no error for " << Utf8(c.path);
         } catch (const platform::Error& e) {
             EXPECT_EQ(e.what(), c.message) << Utf8(c.path);
+            EXPECT_EQ(e.code(), c.code) << Utf8(c.path);
+            EXPECT_TRUE(e.path() == c.path) << Utf8(c.path);
         }
     }
     EXPECT_EQ(ReadFile(Host(fixed)), "antes\r\n");
@@ -110,19 +113,32 @@ TEST_F(LogWriterTest, AFileThatCannotBeOpenedRaisesAndIsNotEmptied) {
 TEST_F(LogWriterTest, AnotherWriterIsWaitedForAWhileThenTheLineGoesToTheEmergencyFile) {
     const std::u16string log = C(u"ocupado.txt");
     WriteFile(Host(log), "antes\r\n");
+    DrivenWait wait;
     auto holder = std::make_unique<platform::AppendFile>(log);
-    std::thread letGo([&holder] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        holder.reset();
-    });
+    wait.atPause = [&holder](int pause) {
+        if (pause == 3) holder.reset();
+    };
     EXPECT_TRUE(EscribeLinea(log, u"tras la espera"));
-    letGo.join();
+    EXPECT_EQ(wait.pauses, 3);  // written as soon as the holder let go
     EXPECT_EQ(ReadFile(Host(log)), "antes\r\ntras la espera\r\n");
     EXPECT_FALSE(Exists(Fatal()));
 
-    // Held all along: no error ends the caller's batch.
+    // Held all along: two seconds, then no error ends the caller's batch.
+    wait.atPause = nullptr;
+    wait.waited = 0ms;
     platform::AppendFile keeper(log);
-    EXPECT_FALSE(EscribeLinea(log, u"sin lugar"));
+    EXPECT_EQ(EscribeLineaDestino(log, u"sin lugar"), Destino::kEmergencia);
+    EXPECT_GE(wait.waited, 2s);
+    EXPECT_LT(wait.waited, 2100ms);
+    EXPECT_EQ(ReadFile(Host(log)), "antes\r\ntras la espera\r\n");
+    EXPECT_EQ(ReadFile(Fatal()), "sin lugar\r\n");
+
+    // The emergency file held as well: the line is in no file, and still
+    // nothing raises.
+    {
+        platform::AppendFile fatalKeeper(support::kArchivoFatal);
+        EXPECT_EQ(EscribeLineaDestino(log, u"perdida"), Destino::kNinguno);
+    }
     EXPECT_EQ(ReadFile(Host(log)), "antes\r\ntras la espera\r\n");
     EXPECT_EQ(ReadFile(Fatal()), "sin lugar\r\n");
 }
@@ -143,7 +159,7 @@ TEST_F(LogWriterTest, AFullDiskSendsTheLineToTheEmergencyFileAndTheNextIsTriedAf
     }
     const std::string line(5000, 'l');
 
-    EXPECT_FALSE(EscribeLinea(log, std::u16string(line.begin(), line.end())));
+    EXPECT_EQ(EscribeLineaDestino(log, std::u16string(line.begin(), line.end())), Destino::kEmergencia);
     EXPECT_EQ(ReadFile(Fatal()), line + "\r\n");
     EXPECT_EQ(ReadFile(Host(log)).substr(0, 9), "primera\r\n");
 

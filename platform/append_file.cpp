@@ -1,0 +1,42 @@
+#include "platform/append_file.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "platform/error.h"
+
+namespace platform {
+
+namespace {
+
+// A hold lasts one line: two seconds is long past one, and not forever.
+constexpr std::chrono::seconds kLongestWait(2);
+constexpr std::chrono::milliseconds kFirstPause(1), kLongestPause(20);
+
+class SystemWait final : public HeldFileWait {
+public:
+    std::chrono::steady_clock::time_point Now() override { return std::chrono::steady_clock::now(); }
+    void Sleep(std::chrono::milliseconds pause) override { std::this_thread::sleep_for(pause); }
+};
+
+HeldFileWait* g_wait = nullptr;
+
+HeldFileWait& CurrentWait() {
+    static SystemWait system;
+    return g_wait ? *g_wait : system;
+}
+
+}  // namespace
+
+void SetHeldFileWait(HeldFileWait* wait) { g_wait = wait; }
+
+void AppendFile::WaitWhileHeld(std::u16string_view path, const std::function<bool()>& attempt) {
+    HeldFileWait& wait = CurrentWait();
+    const auto giveUp = wait.Now() + kLongestWait;
+    for (auto pause = kFirstPause; !attempt(); pause = std::min(pause * 2, kLongestPause)) {
+        if (wait.Now() >= giveUp) throw IoError(kErrorSharingViolation, path);
+        wait.Sleep(pause);
+    }
+}
+
+}  // namespace platform
