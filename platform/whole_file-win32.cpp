@@ -99,7 +99,9 @@ bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::op
         }
         // Held without sharing writes or deletes, the file can be neither
         // changed nor put out of its name's place while it is open.
-        if (expected && VersionOf(info) != *expected) throw FileCreateError(path, kErrorSharingViolation);
+        if (expected && VersionOf(original.get(), info) != *expected) {
+            throw FileCreateError(path, kErrorSharingViolation);
+        }
         attributes = info.dwFileAttributes;
         // The content is replaced where it lives: a link's target, in its own
         // folder, so the link stays a link.

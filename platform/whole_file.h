@@ -15,10 +15,12 @@
 namespace platform {
 
 // One state of one file as a read met it: which file it was (not another
-// put in its place under the name since), its size and its last-write time.
-// What the backend took from the open file; compared whole, never read.
+// put in its place under the name since), its size, its last-write time and
+// its change time, which every write moves and which a writer that puts the
+// last-write time back leaves moved. What the backend took from the open
+// file; compared whole, never read.
 struct FileVersion {
-    std::array<std::uint64_t, 4> parts{};
+    std::array<std::uint64_t, 5> parts{};
     bool operator==(const FileVersion&) const = default;
 };
 
