@@ -259,11 +259,15 @@ void RewriteBatch::Commit(const std::function<void(std::size_t i)>& placed) {
             if (placed) placed(i);
         }
     } catch (...) {
-        // The names in place reach the disk whatever ends the commit.
-        AtomicFile::FlushFolders(folders);
+        // The names in place reach the disk whatever ends the commit, and the
+        // first error is the one told.
+        std::string failed;
+        AtomicFile::FlushFolders(folders, failed);
         throw;
     }
-    AtomicFile::FlushFolders(folders);
+    // Every file is in place by now, but its name may not be on disk.
+    std::string failed;
+    if (!AtomicFile::FlushFolders(folders, failed)) throw IoError(WindowsCodeFromErrno(errno, failed));
 }
 
 void RemoveStaleTemporaries(std::u16string_view folder) {

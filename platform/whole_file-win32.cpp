@@ -155,11 +155,13 @@ void RewriteBatch::Commit(const std::function<void(std::size_t i)>& placed) {
             if (placed) placed(i);
         }
     } catch (...) {
-        // The names in place reach the disk whatever ends the commit.
+        // The names in place reach the disk whatever ends the commit, and the
+        // first error is the one told.
         AtomicFile::FlushFolders(folders);
         throw;
     }
-    AtomicFile::FlushFolders(folders);
+    // Every file is in place by now, but its name may not be on disk.
+    if (!AtomicFile::FlushFolders(folders)) throw IoError(::GetLastError());
 }
 
 void RemoveStaleTemporaries(std::u16string_view folder) {

@@ -84,7 +84,9 @@ public:
     // that could not take its file's place, raises the error RewriteWholeFile
     // would have raised for it, and so does whatever placed raises, once the
     // names in place are on disk; the files not in place by then are
-    // abandoned. Leaves the batch empty.
+    // abandoned. A folder whose new names did not reach the disk raises its
+    // I/O error once every file is in place and placed for it. Leaves the
+    // batch empty.
     void Commit(const std::function<void(std::size_t i)>& placed = nullptr);
 
 private:

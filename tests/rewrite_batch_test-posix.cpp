@@ -129,6 +129,35 @@ TEST_F(RewriteBatchTest, AFlushThatFailsLeavesTheFilesBeforeItInPlaceAndTheRestA
     EXPECT_TRUE(Leftovers(DriveC()).empty());
 }
 
+// A folder whose new names do not reach the disk: the renames stand, and
+// every file goes in place and is told, but the commit ends with the error,
+// also for a file alone in its batch, and no temporary file stays.
+TEST_F(RewriteBatchTest, AFolderThatDoesNotFlushEndsTheCommitWithItsError) {
+    fs::create_directory(DriveC() / "sub");
+    const std::vector<std::vector<std::u16string>> batches = {{C(u"a.xml"), C(u"sub\\b.xml"), C(u"c.xml")},
+                                                              {C(u"sub\\d.xml")}};
+    for (const std::vector<std::u16string>& paths : batches) {
+        RewriteBatch batch;
+        for (const std::u16string& path : paths) {
+            WriteFile(Host(path), "viejo");
+            EXPECT_TRUE(batch.Add(path, "nuevo"));
+        }
+        // Every fsync but those of the files' new contents: the folders'.
+        FailingCall folders{__NR_fsync, std::nullopt};
+        for (const auto& [fd, file] : HeldTemporaries()) folders.spared.push_back(fd);
+        ASSERT_EQ(folders.spared.size(), paths.size());
+        CommitOutcome done;
+        if (!WithCallsFailing({folders}, EIO, [&] { done = CommitCounted(batch); })) {
+            SKIP_WHERE_IT_CANNOT_RUN("no system call filter here");
+        }
+        EXPECT_EQ(done.placed, paths.size());
+        EXPECT_EQ(done.error, "I/O error 1117");
+        for (const std::u16string& path : paths) EXPECT_EQ(ReadFile(Host(path)), "nuevo") << Utf8(path);
+        EXPECT_TRUE(Leftovers(DriveC()).empty());
+        EXPECT_TRUE(Leftovers(DriveC() / "sub").empty());
+    }
+}
+
 // The lock keeps out only the writers that ask for it. One that does not,
 // writing to a file between its add and its commit, keeps its change, also
 // when it wrote as many bytes as there were and put the last-write time back:
