@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,31 +103,45 @@ bool WithFsyncFailingFor(int fd, const std::function<void()>& call) {
 }  // namespace
 
 // One content the disk did not take: the files before it go in place, it and
-// the rest stay as they were.
+// the rest stay as they were; also where the chunk lies on two file systems,
+// one of them holding a single file.
 TEST_F(RewriteBatchTest, AFlushThatFailsLeavesTheFilesBeforeItInPlaceAndTheRestAsTheyWere) {
-    const std::vector<std::u16string> paths = {C(u"a.xml"), C(u"b.xml"), C(u"c.xml")};
-    RewriteBatch batch;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        WriteFile(Host(paths[i]), "viejo");
-        EXPECT_TRUE(batch.Add(paths[i], "nuevo " + std::to_string(i)));
-    }
-    // The second one's temporary file, as this process holds it open.
-    int failing = -1;
-    for (const auto& [fd, file] : HeldTemporaries()) {
-        if (ReadFile(file) == "nuevo 1") failing = static_cast<int>(fd);
-    }
-    ASSERT_GE(failing, 0);
+    std::optional<std::u16string> other = OtherVolume();
+    if (!other) SKIP_WHERE_IT_CANNOT_RUN("no other volume here");
+    const struct Case {
+        std::vector<std::u16string> paths;
+        std::size_t lost;
+    } cases[] = {
+        {{C(u"a.xml"), C(u"b.xml"), C(u"c.xml")}, 1},
+        {{C(u"a.xml"), *other + u"\\b.xml", C(u"c.xml")}, 1},
+        {{C(u"a.xml"), *other + u"\\b.xml", C(u"c.xml")}, 2},
+    };
+    for (const Case& c : cases) {
+        const std::string name = Utf8(c.paths[1]) + " " + std::to_string(c.lost);
+        RewriteBatch batch;
+        for (std::size_t i = 0; i < c.paths.size(); ++i) {
+            WriteFile(Host(c.paths[i]), "viejo");
+            EXPECT_TRUE(batch.Add(c.paths[i], "nuevo " + std::to_string(i))) << name;
+        }
+        // The lost one's temporary file, as this process holds it open.
+        int failing = -1;
+        for (const auto& [fd, file] : HeldTemporaries()) {
+            if (ReadFile(file) == "nuevo " + std::to_string(c.lost)) failing = static_cast<int>(fd);
+        }
+        ASSERT_GE(failing, 0) << name;
 
-    CommitOutcome done;
-    if (!WithFsyncFailingFor(failing, [&] { done = CommitCounted(batch); })) {
-        SKIP_WHERE_IT_CANNOT_RUN("no system call filter here");
+        CommitOutcome done;
+        if (!WithFsyncFailingFor(failing, [&] { done = CommitCounted(batch); })) {
+            SKIP_WHERE_IT_CANNOT_RUN("no system call filter here");
+        }
+        EXPECT_EQ(done.placed, c.lost) << name;
+        EXPECT_EQ(done.error, "Stream write error") << name;
+        for (std::size_t i = 0; i < c.paths.size(); ++i) {
+            EXPECT_EQ(ReadFile(Host(c.paths[i])), i < c.lost ? "nuevo " + std::to_string(i) : "viejo") << name << i;
+        }
+        EXPECT_TRUE(Leftovers(DriveC()).empty()) << name;
+        EXPECT_TRUE(Leftovers(Host(*other)).empty()) << name;
     }
-    EXPECT_EQ(done.placed, 1u);
-    EXPECT_EQ(done.error, "Stream write error");
-    EXPECT_EQ(ReadFile(Host(paths[0])), "nuevo 0");
-    EXPECT_EQ(ReadFile(Host(paths[1])), "viejo");
-    EXPECT_EQ(ReadFile(Host(paths[2])), "viejo");
-    EXPECT_TRUE(Leftovers(DriveC()).empty());
 }
 
 // A folder whose new names do not reach the disk: the renames stand, and
