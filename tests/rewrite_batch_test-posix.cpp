@@ -106,16 +106,16 @@ bool WithFsyncFailingFor(int fd, const std::function<void()>& call) {
 // the rest stay as they were; also where the chunk lies on two file systems,
 // one of them holding a single file.
 TEST_F(RewriteBatchTest, AFlushThatFailsLeavesTheFilesBeforeItInPlaceAndTheRestAsTheyWere) {
-    std::optional<std::u16string> other = OtherVolume();
-    if (!other) SKIP_WHERE_IT_CANNOT_RUN("no other volume here");
-    const struct Case {
+    struct Case {
         std::vector<std::u16string> paths;
         std::size_t lost;
-    } cases[] = {
-        {{C(u"a.xml"), C(u"b.xml"), C(u"c.xml")}, 1},
-        {{C(u"a.xml"), *other + u"\\b.xml", C(u"c.xml")}, 1},
-        {{C(u"a.xml"), *other + u"\\b.xml", C(u"c.xml")}, 2},
     };
+    std::vector<Case> cases = {{{C(u"a.xml"), C(u"b.xml"), C(u"c.xml")}, 1}};
+    const std::optional<std::u16string> other = OtherVolume();
+    if (other) {
+        cases.push_back({{C(u"a.xml"), *other + u"\\b.xml", C(u"c.xml")}, 1});
+        cases.push_back({{C(u"a.xml"), *other + u"\\b.xml", C(u"c.xml")}, 2});
+    }
     for (const Case& c : cases) {
         const std::string name = Utf8(c.paths[1]) + " " + std::to_string(c.lost);
         RewriteBatch batch;
@@ -140,8 +140,11 @@ TEST_F(RewriteBatchTest, AFlushThatFailsLeavesTheFilesBeforeItInPlaceAndTheRestA
             EXPECT_EQ(ReadFile(Host(c.paths[i])), i < c.lost ? "nuevo " + std::to_string(i) : "viejo") << name << i;
         }
         EXPECT_TRUE(Leftovers(DriveC()).empty()) << name;
-        EXPECT_TRUE(Leftovers(Host(*other)).empty()) << name;
+        if (other) {
+            EXPECT_TRUE(Leftovers(Host(*other)).empty()) << name;
+        }
     }
+    if (!other) SKIP_WHERE_IT_CANNOT_RUN("no other volume here, for a chunk on two file systems");
 }
 
 // A folder whose new names do not reach the disk: the renames stand, and
