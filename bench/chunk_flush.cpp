@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
             Made made = MakeChunk(first, second, files, bytes);
             const auto start = std::chrono::steady_clock::now();
             way.flush(made);
-            way.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+            way.ms.push_back(spent.count());
             Remove(made);
         }
     }
