@@ -21,14 +21,11 @@ public:
 
     explicit Aplicacion(ErrorDisplay display);
 
-    // The program file's name without its extension.
-    const std::u16string& Title() const { return title_; }
-
     void ShowException(const std::exception& error);
 
 private:
     ErrorDisplay display_;
-    std::u16string title_;
+    std::u16string title_;  // the program file's name without its extension
 };
 
 }  // namespace app

@@ -75,19 +75,30 @@ bool AtomicFile::TakePlace(const std::string& target, bool replace) {
 
 bool AtomicFile::Commit(const std::string& target, bool replace) {
     if (!TakePlace(target, replace)) return false;
-    FlushFolder(folder_);
-    return true;
+    if (FlushFolder(folder_)) return true;
+    const int error = errno;
+    if (!replace) ::unlink(target.c_str());
+    errno = error;
+    return false;
 }
 
-void AtomicFile::FlushFolders(std::vector<std::string> folders) {
+bool AtomicFile::FlushFolders(std::vector<std::string> folders, std::string& failed) {
     std::sort(folders.begin(), folders.end());
     folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-    for (const std::string& folder : folders) FlushFolder(folder);
+    int error = 0;
+    for (const std::string& folder : folders) {
+        if (!FlushFolder(folder) && error == 0) {
+            error = errno;
+            failed = folder;
+        }
+    }
+    errno = error;
+    return error == 0;
 }
 
-void AtomicFile::FlushFolder(const std::string& folder) {
+bool AtomicFile::FlushFolder(const std::string& folder) {
     Fd handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (handle.valid()) ::fsync(handle.get());
+    return handle.valid() && ::fsync(handle.get()) == 0;
 }
 
 void AtomicFile::RemoveStale(const std::string& folder, const std::string& stem) {

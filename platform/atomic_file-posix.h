@@ -44,7 +44,9 @@ public:
     bool TakePlace(const std::string& target, bool replace);
 
     // TakePlace, then the folder flushed so that the new name is on disk as
-    // well (a crash in between could lose both otherwise).
+    // well (a crash in between could lose both otherwise). False, errno set,
+    // when either fails; a name that replaced none is taken back then, so
+    // that target is as it was, while one that replaced a file stays.
     bool Commit(const std::string& target, bool replace);
 
     // The folder the temporary is in, as made.
@@ -53,12 +55,14 @@ public:
     // The temporary's status once made, before anything was written.
     const struct stat& status() const { return status_; }
 
-    // Puts on disk the names changed in folder. A folder that will not flush
-    // cannot undo a rename that took place, so it is no failure.
-    static void FlushFolder(const std::string& folder);
+    // Puts on disk the names changed in folder. False, errno set, when the
+    // folder cannot be opened or flushed: the renames made in it stand, but
+    // may not be on disk.
+    static bool FlushFolder(const std::string& folder);
 
-    // FlushFolder once for each of folders.
-    static void FlushFolders(std::vector<std::string> folders);
+    // FlushFolder once for each of folders, every one even after a failure.
+    // False, errno set and the folder in failed, for the first that failed.
+    static bool FlushFolders(std::vector<std::string> folders, std::string& failed);
 
     // Removes from folder every regular file named stem and six characters
     // of the temporaries' alphabet that no living writer holds: the leftovers

@@ -102,20 +102,33 @@ bool AtomicFile::TakePlace(const std::wstring& target, bool replace, DWORD attri
 
 bool AtomicFile::Commit(const std::wstring& target, bool replace, DWORD attributes) {
     if (!TakePlace(target, replace, attributes)) return false;
-    FlushFolder(folder_);
-    return true;
+    if (FlushFolder(folder_)) return true;
+    const DWORD error = ::GetLastError();
+    if (!replace) {
+        SetAttributes(target, FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(target.c_str());
+    }
+    ::SetLastError(error);
+    return false;
 }
 
-void AtomicFile::FlushFolders(std::vector<std::wstring> folders) {
+bool AtomicFile::FlushFolders(std::vector<std::wstring> folders) {
     std::sort(folders.begin(), folders.end());
     folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-    for (const std::wstring& folder : folders) FlushFolder(folder);
+    DWORD error = ERROR_SUCCESS;
+    for (const std::wstring& folder : folders) {
+        if (!FlushFolder(folder) && error == ERROR_SUCCESS) error = ::GetLastError();
+    }
+    ::SetLastError(error);
+    return error == ERROR_SUCCESS;
 }
 
-void AtomicFile::FlushFolder(const std::wstring& folder) {
-    Handle handle(::CreateFileW(folder.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (handle.valid()) ::FlushFileBuffers(handle.get());
+bool AtomicFile::FlushFolder(const std::wstring& folder) {
+    // The flush asks for the right to add a file to the folder, which the
+    // rename had, and no other.
+    Handle handle(::CreateFileW(folder.c_str(), FILE_WRITE_DATA, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return handle.valid() && ::FlushFileBuffers(handle.get());
 }
 
 // What the replaced file has that a rename would not carry over: its

@@ -48,19 +48,22 @@ public:
     bool TakePlace(const std::wstring& target, bool replace, DWORD attributes);
 
     // TakePlace, then the folder flushed so that the new name is on disk as
-    // well.
+    // well. False, GetLastError set, when either fails; a name that replaced
+    // none is taken back then, so that target is as it was, while one that
+    // replaced a file stays.
     bool Commit(const std::wstring& target, bool replace, DWORD attributes);
 
     // The folder the temporary is in, as made.
     const std::wstring& folder() const { return folder_; }
 
     // Puts on disk the names changed in folder (a path ending in a
-    // backslash). A folder that will not flush cannot undo what took place,
-    // so it is no failure.
-    static void FlushFolder(const std::wstring& folder);
+    // backslash). False, GetLastError set, when the folder cannot be opened
+    // or flushed: the renames made in it stand, but may not be on disk.
+    static bool FlushFolder(const std::wstring& folder);
 
-    // FlushFolder once for each of folders.
-    static void FlushFolders(std::vector<std::wstring> folders);
+    // FlushFolder once for each of folders, every one even after a failure.
+    // False, GetLastError set, for the first that failed.
+    static bool FlushFolders(std::vector<std::wstring> folders);
 
     // Removes from folder (a path ending in a backslash) every regular file
     // named stem and six characters of the temporaries' alphabet that nobody

@@ -46,7 +46,7 @@ FileRead ReadNamed(const std::wstring& name, std::u16string_view path) {
         fail(kErrorAccessDenied);
         return read;
     }
-    read.version = VersionOf(info);
+    read.version = VersionOf(file.get(), info);
     const std::uint64_t size = std::uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
     // One byte more than the size, so that the read that finds the end needs
     // no room of its own.

@@ -15,11 +15,18 @@ static_assert(std::chrono::duration_cast<Ticks>(FileTime::duration::min()) + kUn
 
 }  // namespace
 
-FileVersion VersionOf(const BY_HANDLE_FILE_INFORMATION& info) {
+FileVersion VersionOf(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info) {
     auto joined = [](DWORD high, DWORD low) { return std::uint64_t(high) << 32 | low; };
+    // The change time as well, which a writer that puts the last-write time
+    // back with SetFileTime leaves moved. A file system that keeps none
+    // leaves it 0, and the rest tells what it can.
+    FILE_BASIC_INFO basic{};
+    const std::uint64_t changed = ::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)
+                                      ? std::uint64_t(basic.ChangeTime.QuadPart)
+                                      : 0;
     return {{info.dwVolumeSerialNumber, joined(info.nFileIndexHigh, info.nFileIndexLow),
              joined(info.nFileSizeHigh, info.nFileSizeLow),
-             joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)}};
+             joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime), changed}};
 }
 
 std::optional<FileTime> FromFiletime(const FILETIME& time) {

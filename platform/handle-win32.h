@@ -77,8 +77,8 @@ std::u16string FromWide(std::wstring_view text);
 std::optional<FileTime> FromFiletime(const FILETIME& time);
 FILETIME ToFiletime(FileTime time);
 
-// The version of the file an information record was read from.
-FileVersion VersionOf(const BY_HANDLE_FILE_INFORMATION& info);
+// The version of the file open as file, info being its information record.
+FileVersion VersionOf(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info);
 
 // A path up to and with its last separator ("\\" or "/"), or its drive
 // ("X:") when it has none; empty for a bare name: where a file beside it goes.

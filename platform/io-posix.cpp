@@ -96,10 +96,13 @@ std::optional<FileTime> FromTimespec(const timespec& time) {
 
 FileVersion VersionOf(const struct stat& st) {
     // Wrapping where a time lies past what nanoseconds in 64 bits hold: only equality counts.
-    const std::uint64_t nanoseconds =
-        static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+    auto nanoseconds = [](const timespec& time) {
+        return static_cast<std::uint64_t>(time.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(time.tv_nsec);
+    };
+    // The change time as well: no process can set it back, as any writer can
+    // the last-write time after writing the same number of bytes in place.
     return {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-             static_cast<std::uint64_t>(st.st_size), nanoseconds}};
+             static_cast<std::uint64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)}};
 }
 
 std::string HostFolderOf(const std::string& hostPath) {

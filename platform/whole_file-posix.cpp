@@ -52,35 +52,34 @@ bool SyncfsTellsOfLostWrites() {
 }
 
 // How many of the open files, from the first, are on disk. Where one file
-// system holds several, one syncfs writes them all at once, and it reports
-// a write any file of that file system lost since the first of them was
+// system holds several, one syncfs writes them all at once, and it reports a
+// write any file of that file system lost since the first of them was
 // opened; only then is each one's own fsync asked which (and always, on a
-// kernel whose syncfs says nothing of lost writes). files are descriptors,
-// each with its file system.
+// kernel whose syncfs says nothing of lost writes). A file alone on its file
+// system is flushed by its own fsync, which writes nothing of the others'.
+// files are descriptors, each with its file system.
 std::size_t FlushedFromFirst(const std::vector<std::pair<int, dev_t>>& files) {
-    struct Device {
-        dev_t id;
-        int file;  // its first file, for syncfs
-        std::size_t files;
-    };
-    std::vector<Device> devices;
-    for (const auto& [file, device] : files) {
-        const dev_t id = device;
-        auto known = std::find_if(devices.begin(), devices.end(), [id](const Device& d) { return d.id == id; });
+    // Each file system, with the places of its files in files.
+    std::vector<std::pair<dev_t, std::vector<std::size_t>>> devices;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const dev_t id = files[i].second;
+        auto known = std::find_if(devices.begin(), devices.end(), [id](const auto& d) { return d.first == id; });
         if (known == devices.end()) {
-            devices.push_back({id, file, 1});
+            devices.push_back({id, {i}});
         } else {
-            ++known->files;
+            known->second.push_back(i);
         }
     }
-    // A file alone on its file system is flushed by its own fsync, which is
-    // cheaper.
-    bool synced = true;
-    for (const Device& device : devices) synced = synced && device.files > 1 && ::syncfs(device.file) == 0;
-    if (synced && SyncfsTellsOfLostWrites()) return files.size();
-    std::size_t flushed = 0;
-    while (flushed < files.size() && ::fsync(files[flushed].first) == 0) ++flushed;
-    return flushed;
+    std::vector<bool> flushed(files.size(), false);
+    for (const auto& [device, places] : devices) {
+        const bool synced = places.size() > 1 && ::syncfs(files[places.front()].first) == 0;
+        if (synced && SyncfsTellsOfLostWrites()) {
+            for (std::size_t i : places) flushed[i] = true;
+            continue;
+        }
+        for (std::size_t i : places) flushed[i] = ::fsync(files[i].first) == 0;
+    }
+    return static_cast<std::size_t>(std::find(flushed.begin(), flushed.end(), false) - flushed.begin());
 }
 
 }  // namespace
@@ -260,11 +259,15 @@ void RewriteBatch::Commit(const std::function<void(std::size_t i)>& placed) {
             if (placed) placed(i);
         }
     } catch (...) {
-        // The names in place reach the disk whatever ends the commit.
-        AtomicFile::FlushFolders(folders);
+        // The names in place reach the disk whatever ends the commit, and the
+        // first error is the one told.
+        std::string failed;
+        AtomicFile::FlushFolders(folders, failed);
         throw;
     }
-    AtomicFile::FlushFolders(folders);
+    // Every file is in place by now, but its name may not be on disk.
+    std::string failed;
+    if (!AtomicFile::FlushFolders(folders, failed)) throw IoError(WindowsCodeFromErrno(errno, failed));
 }
 
 void RemoveStaleTemporaries(std::u16string_view folder) {

@@ -99,7 +99,9 @@ bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::op
         }
         // Held without sharing writes or deletes, the file can be neither
         // changed nor put out of its name's place while it is open.
-        if (expected && VersionOf(info) != *expected) throw FileCreateError(path, kErrorSharingViolation);
+        if (expected && VersionOf(original.get(), info) != *expected) {
+            throw FileCreateError(path, kErrorSharingViolation);
+        }
         attributes = info.dwFileAttributes;
         // The content is replaced where it lives: a link's target, in its own
         // folder, so the link stays a link.
@@ -153,11 +155,13 @@ void RewriteBatch::Commit(const std::function<void(std::size_t i)>& placed) {
             if (placed) placed(i);
         }
     } catch (...) {
-        // The names in place reach the disk whatever ends the commit.
+        // The names in place reach the disk whatever ends the commit, and the
+        // first error is the one told.
         AtomicFile::FlushFolders(folders);
         throw;
     }
-    AtomicFile::FlushFolders(folders);
+    // Every file is in place by now, but its name may not be on disk.
+    if (!AtomicFile::FlushFolders(folders)) throw IoError(::GetLastError());
 }
 
 void RemoveStaleTemporaries(std::u16string_view folder) {

@@ -15,10 +15,12 @@
 namespace platform {
 
 // One state of one file as a read met it: which file it was (not another
-// put in its place under the name since), its size and its last-write time.
-// What the backend took from the open file; compared whole, never read.
+// put in its place under the name since), its size, its last-write time and
+// its change time, which every write moves and which a writer that puts the
+// last-write time back leaves moved. What the backend took from the open
+// file; compared whole, never read.
 struct FileVersion {
-    std::array<std::uint64_t, 4> parts{};
+    std::array<std::uint64_t, 5> parts{};
     bool operator==(const FileVersion&) const = default;
 };
 
@@ -82,7 +84,9 @@ public:
     // that could not take its file's place, raises the error RewriteWholeFile
     // would have raised for it, and so does whatever placed raises, once the
     // names in place are on disk; the files not in place by then are
-    // abandoned. Leaves the batch empty.
+    // abandoned. A folder whose new names did not reach the disk raises its
+    // I/O error once every file is in place and placed for it. Leaves the
+    // batch empty.
     void Commit(const std::function<void(std::size_t i)>& placed = nullptr);
 
 private:

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -9,9 +8,12 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,30 +44,54 @@ std::string OwnMarks(const fs::path& file) {
     return std::to_string(st.st_mode & 07777) + " " + dos;
 }
 
-// The immutable flag, which root alone may set: no rename replaces the file
-// until it is cleared.
+// The file mounted over itself, which root alone may do: no rename replaces
+// a mount point. The file stays as it was, times included; a flag set on it
+// would move its change time, and the rewrite would refuse it for that
+// before its rename.
 RenameBlocker::RenameBlocker(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    int flags = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
-        ::close(fd);
-        return;
-    }
-    int immutable = flags | FS_IMMUTABLE_FL;
-    if (::ioctl(fd, FS_IOC_SETFLAGS, &immutable) != 0) {
-        ::close(fd);
-        return;
-    }
-    release_ = [fd, flags]() mutable {
-        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        ::close(fd);
-    };
+    if (::mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) != 0) return;
+    release_ = [file] { ::umount2(file.c_str(), MNT_DETACH); };
 }
 
-std::string RenameBlocker::Refusal() { return "Access is denied"; }
+std::string RenameBlocker::Refusal() {
+    return "The process cannot access the file because it is being used by another process";
+}
+
+bool WriteInPlaceKeepingTime(const fs::path& file, const std::string& bytes) {
+    struct stat before;
+    if (::stat(file.c_str(), &before) != 0) return false;
+    const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    // Bounded, for a file system whose change time never moves.
+    for (int attempt = 0; attempt < 100'000; ++attempt) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat after;
+        const bool written = ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) &&
+                             ::futimens(fd, times) == 0 && ::fstat(fd, &after) == 0;
+        ::close(fd);
+        if (!written) return false;
+        if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) {
+            return true;
+        }
+    }
+    return false;
+}
 
 namespace {
+
+// The temporary files this process holds open, by descriptor, each with a
+// path that opens it.
+std::map<std::uint32_t, fs::path> HeldTemporaries() {
+    std::map<std::uint32_t, fs::path> held;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const fs::path named = fs::read_symlink(fd.path(), error);
+        if (!error && named.filename().string().starts_with(".dz-")) {
+            held[static_cast<std::uint32_t>(std::stoul(fd.path().filename().string()))] = fd.path();
+        }
+    }
+    return held;
+}
 
 // call on a thread whose fsync of fd fails with EIO, as it does for a file
 // whose writes the disk lost, and so does every syncfs, which tells of a loss
@@ -77,51 +103,112 @@ bool WithFsyncFailingFor(int fd, const std::function<void()>& call) {
 }  // namespace
 
 // One content the disk did not take: the files before it go in place, it and
-// the rest stay as they were.
+// the rest stay as they were; also where the chunk lies on two file systems,
+// one of them holding a single file.
 TEST_F(RewriteBatchTest, AFlushThatFailsLeavesTheFilesBeforeItInPlaceAndTheRestAsTheyWere) {
-    const std::vector<std::u16string> paths = {C(u"a.xml"), C(u"b.xml"), C(u"c.xml")};
-    RewriteBatch batch;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        WriteFile(Host(paths[i]), "viejo");
-        EXPECT_TRUE(batch.Add(paths[i], "nuevo " + std::to_string(i)));
+    struct Case {
+        std::vector<std::u16string> paths;
+        std::size_t lost;
+    };
+    std::vector<Case> cases = {{{C(u"a.xml"), C(u"b.xml"), C(u"c.xml")}, 1}};
+    const std::optional<std::u16string> other = OtherVolume();
+    if (other) {
+        cases.push_back({{C(u"a.xml"), *other + u"\\b.xml", C(u"c.xml")}, 1});
+        cases.push_back({{C(u"a.xml"), *other + u"\\b.xml", C(u"c.xml")}, 2});
     }
-    // The second one's temporary file, as this process holds it open.
-    int failing = -1;
-    for (const auto& held : fs::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        const fs::path named = fs::read_symlink(held.path(), error);
-        if (!error && named.filename().string().starts_with(".dz-") && ReadFile(held.path()) == "nuevo 1") {
-            failing = std::stoi(held.path().filename().string());
+    for (const Case& c : cases) {
+        const std::string name = Utf8(c.paths[1]) + " " + std::to_string(c.lost);
+        RewriteBatch batch;
+        for (std::size_t i = 0; i < c.paths.size(); ++i) {
+            WriteFile(Host(c.paths[i]), "viejo");
+            EXPECT_TRUE(batch.Add(c.paths[i], "nuevo " + std::to_string(i))) << name;
+        }
+        // The lost one's temporary file, as this process holds it open.
+        int failing = -1;
+        for (const auto& [fd, file] : HeldTemporaries()) {
+            if (ReadFile(file) == "nuevo " + std::to_string(c.lost)) failing = static_cast<int>(fd);
+        }
+        ASSERT_GE(failing, 0) << name;
+
+        CommitOutcome done;
+        if (!WithFsyncFailingFor(failing, [&] { done = CommitCounted(batch); })) {
+            SKIP_WHERE_IT_CANNOT_RUN("no system call filter here");
+        }
+        EXPECT_EQ(done.placed, c.lost) << name;
+        EXPECT_EQ(done.error, "Stream write error") << name;
+        for (std::size_t i = 0; i < c.paths.size(); ++i) {
+            EXPECT_EQ(ReadFile(Host(c.paths[i])), i < c.lost ? "nuevo " + std::to_string(i) : "viejo") << name << i;
+        }
+        EXPECT_TRUE(Leftovers(DriveC()).empty()) << name;
+        if (other) {
+            EXPECT_TRUE(Leftovers(Host(*other)).empty()) << name;
         }
     }
-    ASSERT_GE(failing, 0);
+    if (!other) SKIP_WHERE_IT_CANNOT_RUN("no other volume here, for a chunk on two file systems");
+}
 
-    CommitOutcome done;
-    if (!WithFsyncFailingFor(failing, [&] { done = CommitCounted(batch); })) {
-        SKIP_WHERE_IT_CANNOT_RUN("no system call filter here");
+// A folder whose new names do not reach the disk: the renames stand, and
+// every file goes in place and is told, but the commit ends with the error,
+// also for a file alone in its batch, and no temporary file stays.
+TEST_F(RewriteBatchTest, AFolderThatDoesNotFlushEndsTheCommitWithItsError) {
+    fs::create_directory(DriveC() / "sub");
+    const std::vector<std::vector<std::u16string>> batches = {{C(u"a.xml"), C(u"sub\\b.xml"), C(u"c.xml")},
+                                                              {C(u"sub\\d.xml")}};
+    for (const std::vector<std::u16string>& paths : batches) {
+        RewriteBatch batch;
+        for (const std::u16string& path : paths) {
+            WriteFile(Host(path), "viejo");
+            EXPECT_TRUE(batch.Add(path, "nuevo"));
+        }
+        // Every fsync but those of the files' new contents: the folders'.
+        FailingCall folders{__NR_fsync, std::nullopt};
+        for (const auto& [fd, file] : HeldTemporaries()) folders.spared.push_back(fd);
+        ASSERT_EQ(folders.spared.size(), paths.size());
+        CommitOutcome done;
+        if (!WithCallsFailing({folders}, EIO, [&] { done = CommitCounted(batch); })) {
+            SKIP_WHERE_IT_CANNOT_RUN("no system call filter here");
+        }
+        EXPECT_EQ(done.placed, paths.size());
+        EXPECT_EQ(done.error, "I/O error 1117");
+        for (const std::u16string& path : paths) EXPECT_EQ(ReadFile(Host(path)), "nuevo") << Utf8(path);
+        EXPECT_TRUE(Leftovers(DriveC()).empty());
+        EXPECT_TRUE(Leftovers(DriveC() / "sub").empty());
     }
-    EXPECT_EQ(done.placed, 1u);
-    EXPECT_EQ(done.error, "Stream write error");
-    EXPECT_EQ(ReadFile(Host(paths[0])), "nuevo 0");
-    EXPECT_EQ(ReadFile(Host(paths[1])), "viejo");
-    EXPECT_EQ(ReadFile(Host(paths[2])), "viejo");
-    EXPECT_TRUE(Leftovers(DriveC()).empty());
 }
 
 // The lock keeps out only the writers that ask for it. One that does not,
-// writing to a file between its add and its commit, keeps its change: the
-// file is refused as one another writer holds, and the files before it stay
-// in place.
+// writing to a file between its add and its commit, keeps its change, also
+// when it wrote as many bytes as there were and put the last-write time back:
+// the file is refused as one another writer holds, and the files before it
+// stay in place.
 TEST_F(RewriteBatchTest, AWriteThatIgnoresTheLockIsNotReplaced) {
-    RewriteBatch batch;
-    const std::vector<std::u16string> paths = AddThree(batch);
-    WriteFile(Host(paths[1]), "del otro programa");
-    CommitOutcome done = CommitCounted(batch);
-    EXPECT_EQ(done.placed, 1u);
-    EXPECT_EQ(done.error, "Cannot create file \"" + Utf8(paths[1]) +
-                              "\". The process cannot access the file because it is being used by another process");
-    EXPECT_EQ(ReadFile(Host(paths[0])), "nuevo");
-    EXPECT_EQ(ReadFile(Host(paths[1])), "del otro programa");
-    EXPECT_EQ(ReadFile(Host(paths[2])), "viejo");
-    EXPECT_TRUE(Leftovers(DriveC()).empty());
+    struct Case {
+        const char* name;
+        std::function<bool(const fs::path&)> write;
+        std::string written;
+    } cases[] = {
+        {"longer",
+         [&](const fs::path& file) {
+             WriteFile(file, "del otro programa");
+             return true;
+         },
+         "del otro programa"},
+        {"as long, its time put back", [](const fs::path& file) { return WriteInPlaceKeepingTime(file, "otro!"); },
+         "otro!"},
+    };
+    for (const Case& c : cases) {
+        RewriteBatch batch;
+        const std::vector<std::u16string> paths = AddThree(batch);
+        ASSERT_TRUE(c.write(Host(paths[1]))) << c.name;
+        CommitOutcome done = CommitCounted(batch);
+        EXPECT_EQ(done.placed, 1u) << c.name;
+        EXPECT_EQ(done.error,
+                  "Cannot create file \"" + Utf8(paths[1]) +
+                      "\". The process cannot access the file because it is being used by another process")
+            << c.name;
+        EXPECT_EQ(ReadFile(Host(paths[0])), "nuevo") << c.name;
+        EXPECT_EQ(ReadFile(Host(paths[1])), c.written) << c.name;
+        EXPECT_EQ(ReadFile(Host(paths[2])), "viejo") << c.name;
+        EXPECT_TRUE(Leftovers(DriveC()).empty()) << c.name;
+    }
 }

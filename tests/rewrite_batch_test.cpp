@@ -102,6 +102,12 @@ TEST_F(RewriteBatchTest, ARefusedAddRaisesAsTheRewriteAndTheOthersStillCommit) {
              return nullptr;
          },
          kInUse},
+        {"written in place since it was read, its time put back",
+         [&] {
+             EXPECT_TRUE(WriteInPlaceKeepingTime(Host(refused), "otro!"));
+             return nullptr;
+         },
+         kInUse},
     };
     for (const Case& c : cases) {
         WriteFile(Host(first), "viejo");
@@ -127,6 +133,23 @@ TEST_F(RewriteBatchTest, ARefusedAddRaisesAsTheRewriteAndTheOthersStillCommit) {
         EXPECT_TRUE(Leftovers(DriveC()).empty()) << c.name;
         ASSERT_TRUE(SetDosAttributes(Host(refused), false, false, false));
     }
+}
+
+// The same number of bytes, and the last-write time the read saw: the
+// rewrite alone tells the change as well.
+TEST_F(RewriteBatchTest, AFileWrittenInPlaceWithItsTimePutBackIsNotReplaced) {
+    const std::u16string path = C(u"a.xml");
+    WriteFile(Host(path), "viejo");
+    ASSERT_TRUE(SetTimes(Host(path), kOldTime, kOldTime));
+    platform::FileVersion read;
+    platform::ReadWholeFile(path, &read);
+    ASSERT_TRUE(WriteInPlaceKeepingTime(Host(path), "otro!"));
+    EXPECT_EQ(WriteTimeOf(Host(path)), kOldTime);
+
+    EXPECT_EQ(ErrorOf([&] { platform::RewriteWholeFile(path, "nuevo", NewTime(1), read); }), Refused(path, kInUse));
+    EXPECT_EQ(ReadFile(Host(path)), "otro!");
+    EXPECT_EQ(WriteTimeOf(Host(path)), kOldTime);
+    EXPECT_TRUE(Leftovers(DriveC()).empty());
 }
 
 TEST_F(RewriteBatchTest, ABatchThatGoesUncommittedLeavesEveryFileAsItWas) {

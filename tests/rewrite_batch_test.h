@@ -48,6 +48,12 @@ std::string OwnMarks(const std::filesystem::path& file);
 // Whether MarkAsOwn's marks tell one file from another here.
 bool MarksTell();
 
+// Writes bytes over the start of a file in place, as a program that ignores
+// locks may, and puts its last-write time back; again until its change time
+// shows it (a write in the clock tick of the file's last change moves none).
+// False where the file cannot be written so.
+bool WriteInPlaceKeepingTime(const std::filesystem::path& file, const std::string& bytes);
+
 // Keeps every rename over a file from taking place while it lives, as a
 // user's process can meet it on this backend; Blocked() is false where it
 // cannot. What the rewrite of the file then raises ends in Refusal().

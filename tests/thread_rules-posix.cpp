@@ -29,16 +29,24 @@ bool OnThreadOfItsOwn(const std::function<bool()>& bind, const std::function<voi
 
 bool WithCallsFailing(const std::vector<FailingCall>& calls, int error, const std::function<void()>& call) {
     // For each call: its number, else on to the next; its argument (the low
-    // half, on a little-endian machine), else allowed; then the failure.
+    // half, on a little-endian machine), else on; each one spared, else on;
+    // then the failure.
     std::vector<sock_filter> program;
     const auto fail = static_cast<std::uint32_t>(SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(error) & 0xFFFF));
     for (const FailingCall& failing : calls) {
         program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
-        const unsigned char skip = failing.firstArgument ? 3 : 1;
+        const std::size_t spared = failing.spared.size();
+        const bool loads = failing.firstArgument || spared > 0;
+        const auto skip = static_cast<unsigned char>((loads ? 1 : 0) + (failing.firstArgument ? 1 : 0) + spared + 1);
         program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(failing.number), 0, skip));
+        if (loads) program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
         if (failing.firstArgument) {
-            program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
-            program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, *failing.firstArgument, 0, 1));
+            program.push_back(
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, *failing.firstArgument, 0, static_cast<unsigned char>(spared + 1)));
+        }
+        for (std::size_t k = 0; k < spared; ++k) {
+            program.push_back(
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, failing.spared[k], static_cast<unsigned char>(spared - k), 0));
         }
         program.push_back(BPF_STMT(BPF_RET | BPF_K, fail));
     }

@@ -13,10 +13,12 @@
 // bind could not.
 bool OnThreadOfItsOwn(const std::function<bool()>& bind, const std::function<void()>& call);
 
-// One system call, and the first argument it fails for (any when none).
+// One system call, and the first argument it fails for (any when none), but
+// for the first arguments spared.
 struct FailingCall {
     long number;
     std::optional<std::uint32_t> firstArgument;
+    std::vector<std::uint32_t> spared{};
 };
 
 // call where each of calls fails with error; false, without running it,
