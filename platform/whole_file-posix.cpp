@@ -107,9 +107,10 @@ struct RewriteBatch::Backend {
     // file itself, as it did, without setting up a ring for it.
     std::optional<Ring> ring;
     bool noRing = false;  // the system has none, or it failed
-    // A file did not fit: the next commit frees the room of the files it
-    // replaces before it ends, as they were freed one by one.
-    bool shortOfRoom = false;
+    // A file did not fit, or the commit is of one file: its replaced files'
+    // room is freed before placed hears of them, as they were freed one by
+    // one, so that what placed writes (a line of the log) finds it.
+    bool freeRoomFirst = false;
 
     void MakeRing() {
         if (ring || noRing) return;
@@ -120,7 +121,7 @@ struct RewriteBatch::Backend {
     // Adds the file to closes, to be closed aside where the ring is there.
     void Let(Fd file, std::vector<RingCall>& closes) {
         if (!file.valid()) return;
-        if (!ring || shortOfRoom) {
+        if (!ring || freeRoomFirst) {
             file.Close();
             return;
         }
@@ -193,7 +194,7 @@ bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::op
     if (!temp.Made()) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
     if (!temp.Write(bytes)) {
         if ((errno == ENOSPC || errno == EDQUOT) && !entries_.empty()) {
-            backend_->shortOfRoom = true;
+            backend_->freeRoomFirst = true;
             return false;
         }
         throw FileWriteError(path, WindowsCodeFromErrno(errno, target));
@@ -224,6 +225,7 @@ void RewriteBatch::Commit(const std::function<void(std::size_t i)>& placed) {
     const std::vector<std::unique_ptr<Entry>> entries = std::exchange(entries_, {});
     bytes_ = 0;
     if (entries.size() > 1) backend_->MakeRing();
+    if (entries.size() == 1) backend_->freeRoomFirst = true;
     std::vector<RingCall> closes;
     // Whatever ends the commit, once the names in place are on disk (with
     // the room of the replaced files closed by then): the others closed.
@@ -232,7 +234,7 @@ void RewriteBatch::Commit(const std::function<void(std::size_t i)>& placed) {
         std::vector<RingCall>& closes;
         ~Closes() {
             backend.Send(closes);
-            backend.shortOfRoom = false;
+            backend.freeRoomFirst = false;
         }
     } closing{*backend_, closes};
     std::vector<std::string> folders;  // those names were changed in
