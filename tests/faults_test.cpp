@@ -18,6 +18,7 @@
 #include "platform/registry.h"
 #include "platform/unicode.h"
 #include "support/registry_store.h"
+#include "tests/other_writer.h"
 #include "tests/stamp_texts.h"
 
 namespace fs = std::filesystem;
@@ -284,6 +285,41 @@ TEST_F(FaultsTest, ALogFolderTurnedIntoAFileEndsTheBatchAndHarmsNoInvoice) {
     }
     EXPECT_EQ(ReadFile(Host(logs)), otherProgram);
     EXPECT_FALSE(Exists(Host(u"C:\\fatalerr.txt")));
+    EXPECT_EQ(Temporaries(mes), std::vector<std::string>{});
+}
+
+// Another program that ignores locks writes into an invoice in place, as many
+// bytes, and puts its time back, while the invoice's repair waits in its
+// chunk: its edit stays, and the batch ends at that invoice. Where the
+// invoice is held against such writes (Windows), the edit cannot be made and
+// every repair goes in.
+TEST_F(FaultsTest, AnEditMadeInPlaceWithTheTimePutBackIsNotWrittenOver) {
+    const std::u16string mes = C(u"mes");
+    MakeInvoices(mes, 4);
+    std::vector<std::u16string> met;
+    for (const platform::FolderEntry& entry : platform::FindFiles(mes + u"\\*.xml")) {
+        met.push_back(mes + u"\\" + entry.name);
+    }
+    ASSERT_EQ(met.size(), 4u);
+    const std::string edit = "<?xml version=\"1.0\" encoding=\"utf-8\"?> <!-- editado -->";
+    bool edited = false;
+    // The four wait in one chunk; at the first one's line the second is next.
+    BatchRun run = RunBatch(mes, [&](const std::string&, std::size_t shown) {
+        if (shown == 1) edited = WriteInPlaceKeepingTime(Host(met[1]), edit);
+    });
+    if (!edited) {
+        EXPECT_EQ(run.error, u"");
+        for (const std::u16string& invoice : met) EXPECT_EQ(StateOf(invoice), State::kRepaired) << Utf8(invoice);
+        return;
+    }
+    EXPECT_EQ(Utf8(run.error),
+              Utf8(u"Error ProcesaArchs: " + platform::FileCreateError(met[1], platform::kErrorSharingViolation).message()));
+    EXPECT_EQ(run.checking, met[1]);
+    EXPECT_EQ(run.shown, std::vector<std::string>{kRepairLine + Utf8(met[0])});
+    EXPECT_EQ(StateOf(met[0]), State::kRepaired);
+    EXPECT_TRUE(ReadFile(Host(met[1])).starts_with(edit));
+    EXPECT_EQ(StateOf(met[2]), State::kOld);
+    EXPECT_EQ(StateOf(met[3]), State::kOld);
     EXPECT_EQ(Temporaries(mes), std::vector<std::string>{});
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/whole_file.h"
+#include "tests/other_writer.h"
 #include "tests/text_list_test.h"
 
 class RewriteBatchTest : public ScratchTest {
@@ -47,12 +48,6 @@ std::string OwnMarks(const std::filesystem::path& file);
 
 // Whether MarkAsOwn's marks tell one file from another here.
 bool MarksTell();
-
-// Writes bytes over the start of a file in place, as a program that ignores
-// locks may, and puts its last-write time back; again until its change time
-// shows it (a write in the clock tick of the file's last change moves none).
-// False where the file cannot be written so.
-bool WriteInPlaceKeepingTime(const std::filesystem::path& file, const std::string& bytes);
 
 // Keeps every rename over a file from taking place while it lives, as a
 // user's process can meet it on this backend; Blocked() is false where it
