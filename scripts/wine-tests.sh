@@ -14,13 +14,13 @@ wine_prefix_use "$build/wine-prefix"
 
 drives=$build/wine-drives
 mounted=()
-shm_dir=
+other_dir=
 display_pid=
 cleanup() {
   wine_prefix_end
   [ -z "$display_pid" ] || kill "$display_pid" 2>/dev/null || true
   for dir in "${mounted[@]}"; do "${as_root[@]}" umount "$dir" || true; done
-  [ -z "$shm_dir" ] || rm -rf "$shm_dir"
+  [ -z "$other_dir" ] || rm -rf "$other_dir"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -58,16 +58,25 @@ echo "wine-tests: prefix ready in $((SECONDS - start)) s" >&2
 
 DZ_TEST_DRIVES=
 [ -n "$root_ok" ] || echo "wine-tests: $(id -un) is not root and has no sudo without a password:" \
-  "no drive is mounted (S: is a folder in /dev/shm, T: stays absent); the tests that need them skip" >&2
+  "no drive is mounted (S: is a folder elsewhere, T: stays absent); the tests that need them skip" >&2
 if mount_tmpfs "$drives/s" 64m; then
   other=$drives/s
 else
-  shm_dir=$(mktemp -d /dev/shm/dz-test-s.XXXXXX)
-  other=$shm_dir
+  # A folder on another file system that lets this user in: /dev/shm on most
+  # machines, not in a chroot that shares the host's /dev without it.
+  for dir in /dev/shm ${XDG_RUNTIME_DIR:+"$XDG_RUNTIME_DIR"} "${TMPDIR:-/tmp}"; do
+    other_dir=$(mktemp -d "$dir/dz-test-s.XXXXXX" 2>/dev/null) || continue
+    [ "$(stat -c %d "$other_dir")" = "$(stat -c %d "$build")" ] || break
+    rm -rf "$other_dir"
+    other_dir=
+  done
+  other=$other_dir
 fi
-if [ "$(stat -c %d "$other")" != "$(stat -c %d "$build")" ]; then
+if [ -n "$other" ]; then
   ln -s "$other" "$WINEPREFIX/dosdevices/s:"
   DZ_TEST_DRIVES+="S=other-volume "
+else
+  echo "wine-tests: no folder on another file system than $build for S:; it stays absent" >&2
 fi
 # Only a real small file system fills; without mounting T: stays absent.
 if mount_tmpfs "$drives/t" 256k; then
