@@ -8,15 +8,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 linux_exe=$(realpath "${1:-build/corrige-cfdi}")
 windows_exe=$(realpath "${2:-build-win/corrige-cfdi.exe}")
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
+source scripts/wine-prefix.sh
 
 work=$(mktemp -d /tmp/dz-compare.XXXXXX)
-export WINEPREFIX=$work/wine-prefix WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES='mscoree,mshtml='
 export LC_ALL=C.UTF-8  # Wine's ANSI code page 1252
+wine_prefix_use "$work/wine-prefix"
 cleanup() {
-  "$wineserver" -k 2>/dev/null || true
-  "$wineserver" -w 2>/dev/null || true
+  wine_prefix_end
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -49,10 +47,9 @@ cp -a "$cases" "$work/linux"
 cp -a "$cases" "$work/wine"
 
 echo "compare: making a Wine prefix" >&2
-mkdir -p "$WINEPREFIX"
-"$wineserver" -p
-"$wine" wineboot --init </dev/null >/dev/null 2>&1
-"$wine" reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f </dev/null >/dev/null 2>&1
+wine_prefix_fresh
+wine_prefix_start
+wine_prefix_show_dotfiles
 
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 # One run of each on its copy; out/NAME.{linux,wine}.{out,err,status}.

@@ -4,9 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 googletest cmake make wixl xvfb
+bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 googletest cmake make wixl xvfb mount
 
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWERROR=ON
-cmake --build build-win -j "$(nproc)"
+cmake --build build-win -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 exe=$(find "$PWD/build-win" -name corrige-cfdi.exe -print -quit)
 echo "corrige-cfdi.exe: ${exe:-not built}"

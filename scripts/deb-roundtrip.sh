@@ -14,12 +14,15 @@ entry=/usr/share/applications/dodezededo2018.desktop
 
 fail() { echo "deb-roundtrip: $*" >&2; exit 1; }
 source "$(dirname "$0")/../packaging/sample-folder.sh"
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo -n)
-apt_get() { DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get "$@" </dev/null; }
+source "$(dirname "$0")/as-root.sh"
+if [ -z "$root_ok" ]; then
+  echo "deb-roundtrip: skipped: installing the package needs root, and $(id -un) is not root and has no sudo without a password" >&2
+  exit 0
+fi
 
-# What CPack needs for the dependencies, and the check of the menu entry.
-bash "$(dirname "$0")/install-deps.sh" dpkg-dev desktop-file-utils
+# What CPack needs: file to find the programs among the files, dpkg-dev to
+# name their libraries as dependencies; and the check of the menu entry.
+bash "$(dirname "$0")/install-deps.sh" file dpkg-dev desktop-file-utils
 
 # A package of that name installed before is someone else's to remove.
 state=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)

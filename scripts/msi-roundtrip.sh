@@ -10,34 +10,19 @@ if [ -z "$version" ] || [ ! -f "$msi" ]; then
   echo "msi-roundtrip: no MSI in $build (scripts/cross-build.sh)" >&2
   exit 2
 fi
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-
-export WINEPREFIX=$build/msi-prefix WINEDEBUG=-all WINEARCH=win64
-# No prompts for Mono or Gecko; no menu entries on this machine for the
-# shortcut the package makes inside the prefix.
-export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
-export LC_ALL=${LC_ALL:-C.UTF-8}
+source "$(dirname "$0")/wine-prefix.sh"
+# No menu entries on this machine for the shortcut the package makes inside
+# the prefix.
+wine_prefix_use "$build/msi-prefix" winemenubuilder.exe=d
 
 fail() { echo "msi-roundtrip: $*" >&2; exit 1; }
 source "$(dirname "$0")/../packaging/sample-folder.sh"
-cleanup() {
-  "$wineserver" -k 2>/dev/null || true
-  "$wineserver" -w 2>/dev/null || true
-}
-trap cleanup EXIT
+trap wine_prefix_end EXIT
 trap 'exit 130' INT TERM
 
-"$wineserver" -k 2>/dev/null || true
-rm -rf "$WINEPREFIX"
-mkdir -p "$WINEPREFIX"
-
+wine_prefix_fresh
 start=$SECONDS
-"$wineserver" -p
-# Wine's helper processes inherit the standard streams of the process that
-# starts them and would keep a caller's pipes open.
-"$wine" wineboot --init </dev/null >/dev/null 2>&1
-"$wine" cmd /c exit </dev/null >/dev/null 2>&1
+wine_prefix_start
 echo "msi-roundtrip: prefix ready in $((SECONDS - start)) s" >&2
 
 c=$WINEPREFIX/drive_c

@@ -12,20 +12,19 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake -DC
 cmake --build "$build" -j "$(nproc)" --target DodeZededo2018
 build=$(realpath "$build")
 
-export WINEPREFIX=$build/screenshot-prefix WINEDEBUG=-all WINEARCH=win64
-export WINEDLLOVERRIDES='mscoree,mshtml='
-wineserver=/usr/lib/wine/wineserver
-"$wineserver" -k 2>/dev/null || true
-rm -rf "$WINEPREFIX"
-mkdir -p "$WINEPREFIX" docs
-trap '"$wineserver" -k 2>/dev/null || true' EXIT
+source scripts/wine-prefix.sh
+wine_prefix_use "$build/screenshot-prefix"
+wine_prefix_fresh
+mkdir -p docs
+trap wine_prefix_end EXIT
 
 # There is no window manager on the display, so Wine's X window is the
 # window's client area alone (683 x 470), below the caption Wine leaves out:
-# the picture is taken where that X window stands.
+# the picture is taken where that X window stands. The prefix starts on the
+# display, where its desktop is to be.
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-  wine=/usr/lib/wine/wine64
-  "$wine" wineboot --init </dev/null >/dev/null 2>&1
+  source scripts/wine-prefix.sh
+  wine_prefix_start
   "$wine" "$1" </dev/null >/dev/null 2>&1 & pid=$!
   sleep 5
   at=$(xwininfo -root -tree | grep -o "683x470+[0-9]*+[0-9]*" | head -n1)

@@ -21,7 +21,7 @@ bash scripts/install-deps.sh
 
 lane "Linux build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWERROR=ON
-cmake --build build -j "$(nproc)"
+cmake --build build -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 bash scripts/deb-roundtrip.sh build
 
@@ -29,7 +29,7 @@ lane "sanitizers"
 # Outside the clone, so that an ordinary user can reach it.
 sanitized=/tmp/dz-sanitize-$(printf %s "$PWD" | md5sum | cut -c1-8)
 cmake -S . -B "$sanitized" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON
-cmake --build "$sanitized" -j "$(nproc)"
+cmake --build "$sanitized" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir "$sanitized" --output-on-failure -j "$(nproc)"
 

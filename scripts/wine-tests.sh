@@ -8,40 +8,33 @@ set -euo pipefail
 build=$(realpath "${1:-build-win}")
 shift || true
 [ -f "$build/CTestTestfile.cmake" ] || { echo "wine-tests: no cross build in $build (scripts/cross-build.sh)" >&2; exit 2; }
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-
-export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEARCH=win64
-# No prompts to install Mono or Gecko into the prefix.
-export WINEDLLOVERRIDES='mscoree,mshtml='
-# Wine takes the ANSI code page from LC_ALL; C.UTF-8 gives 1252 (OEM 437).
-export LC_ALL=${LC_ALL:-C.UTF-8}
+source "$(dirname "$0")/wine-prefix.sh"
+source "$(dirname "$0")/as-root.sh"
+wine_prefix_use "$build/wine-prefix"
 
 drives=$build/wine-drives
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo -n)
 mounted=()
-shm_dir=
+other_dir=
 display_pid=
 cleanup() {
-  "$wineserver" -k 2>/dev/null || true
-  "$wineserver" -w 2>/dev/null || true
+  wine_prefix_end
   [ -z "$display_pid" ] || kill "$display_pid" 2>/dev/null || true
   for dir in "${mounted[@]}"; do "${as_root[@]}" umount "$dir" || true; done
-  [ -z "$shm_dir" ] || rm -rf "$shm_dir"
+  [ -z "$other_dir" ] || rm -rf "$other_dir"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Leftovers of a run that was killed: its server, its mounts, its prefix.
-"$wineserver" -k 2>/dev/null || true
+# Leftovers of a run that was killed: its server, its prefix, its mounts.
+wine_prefix_fresh
 for dir in "$drives"/*; do
   if mountpoint -q "$dir"; then "${as_root[@]}" umount "$dir"; fi
 done
-rm -rf "$WINEPREFIX" "$drives"
-mkdir -p "$WINEPREFIX" "$drives/s" "$drives/t"
+rm -rf "$drives"
+mkdir -p "$drives/s" "$drives/t"
 
 mount_tmpfs() {
+  [ -n "$root_ok" ] || return 1
   "${as_root[@]}" mount -t tmpfs -o "size=$2,uid=$(id -u),gid=$(id -g),mode=0700" tmpfs "$1" 2>/dev/null && mounted+=("$1")
 }
 
@@ -54,15 +47,8 @@ for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
 [ -s "$display_file" ] || { echo "wine-tests: Xvfb did not start" >&2; exit 2; }
 export DISPLAY=:$(head -n1 "$display_file")
 rm -f "$display_file"
-# Persistent, so every test finds the prefix's services already running.
-"$wineserver" -p
-# Wine's helper processes inherit this one's standard streams; started from a
-# test they would hold ctest's pipes open and each test would hang.
-"$wine" wineboot --init </dev/null >/dev/null 2>&1
-# Returns once the prefix answers.
-"$wine" cmd /c exit </dev/null >/dev/null 2>&1
-# Dot-files are not hidden on Windows.
-"$wine" reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f </dev/null >/dev/null 2>&1
+wine_prefix_start
+wine_prefix_show_dotfiles
 # The desktop's process (explorer.exe) goes when no window is left on the
 # display and is started again by the next window, holding that test's pipes
 # open until it goes again, some seconds after the test ends. A window that
@@ -71,15 +57,26 @@ rm -f "$display_file"
 echo "wine-tests: prefix ready in $((SECONDS - start)) s" >&2
 
 DZ_TEST_DRIVES=
+[ -n "$root_ok" ] || echo "wine-tests: $(id -un) is not root and has no sudo without a password:" \
+  "no drive is mounted (S: is a folder elsewhere, T: stays absent); the tests that need them skip" >&2
 if mount_tmpfs "$drives/s" 64m; then
   other=$drives/s
 else
-  shm_dir=$(mktemp -d /dev/shm/dz-test-s.XXXXXX)
-  other=$shm_dir
+  # A folder on another file system that lets this user in: /dev/shm on most
+  # machines, not in a chroot that shares the host's /dev without it.
+  for dir in /dev/shm ${XDG_RUNTIME_DIR:+"$XDG_RUNTIME_DIR"} "${TMPDIR:-/tmp}"; do
+    other_dir=$(mktemp -d "$dir/dz-test-s.XXXXXX" 2>/dev/null) || continue
+    [ "$(stat -c %d "$other_dir")" = "$(stat -c %d "$build")" ] || break
+    rm -rf "$other_dir"
+    other_dir=
+  done
+  other=$other_dir
 fi
-if [ "$(stat -c %d "$other")" != "$(stat -c %d "$build")" ]; then
+if [ -n "$other" ]; then
   ln -s "$other" "$WINEPREFIX/dosdevices/s:"
   DZ_TEST_DRIVES+="S=other-volume "
+else
+  echo "wine-tests: no folder on another file system than $build for S:; it stays absent" >&2
 fi
 # Only a real small file system fills; without mounting T: stays absent.
 if mount_tmpfs "$drives/t" 256k; then
