@@ -101,10 +101,13 @@ bool ScratchTest::SetDosAttributes(const fs::path& path, bool readOnly, bool hid
     DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     attributes &= ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NORMAL);
-    if (readOnly) attributes |= FILE_ATTRIBUTE_READONLY;
     if (hidden) attributes |= FILE_ATTRIBUTE_HIDDEN;
     if (system) attributes |= FILE_ATTRIBUTE_SYSTEM;
-    return ::SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+    // Hidden and system first: Wine keeps them in an extended attribute,
+    // which an ordinary user may no longer write once the file is read-only.
+    if (!::SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL)) return false;
+    if (!readOnly) return true;
+    return ::SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_READONLY);
 }
 
 namespace {
