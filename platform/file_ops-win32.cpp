@@ -59,12 +59,31 @@ bool MoveAcross(const std::wstring& source, const std::wstring& target) {
     // Refused while another process writes or holds the source undeletable,
     // as a rename is; while it is copied no writer can start and nobody can
     // rename or delete it, so what goes at the end is what was copied.
-    Handle from(::CreateFileW(source.c_str(), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    auto open = [&] {
+        return Handle(::CreateFileW(source.c_str(), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    };
+    Handle from = open();
+    // Wine lets an ordinary user open a read-only file so only once it is no
+    // longer read-only; it is made so again unless it goes.
+    struct Unmarked {
+        const std::wstring& source;
+        DWORD own;
+        bool on = false;
+        ~Unmarked() {
+            if (on) ::SetFileAttributesW(source.c_str(), own);
+        }
+    } unmarked{source, own};
+    if (!from.valid() && ::GetLastError() == ERROR_ACCESS_DENIED && (own & FILE_ATTRIBUTE_READONLY) &&
+        ::SetFileAttributesW(source.c_str(), own & ~DWORD(FILE_ATTRIBUTE_READONLY))) {
+        unmarked.on = true;
+        from = open();
+    }
     FILE_BASIC_INFO basic;
     if (!from.valid() || !::GetFileInformationByHandleEx(from.get(), FileBasicInfo, &basic, sizeof basic)) {
         return false;
     }
+    basic.FileAttributes |= own & FILE_ATTRIBUTE_READONLY;
     AtomicFile copy(FolderPartOf(target), kTemporaryStem);
     // Times after the last write, which would move them; the attributes come
     // with the commit.
@@ -75,7 +94,10 @@ bool MoveAcross(const std::wstring& source, const std::wstring& target) {
         !copy.Flush() || !copy.Commit(target, false, basic.FileAttributes)) {
         return false;
     }
-    if (DeleteSourceOnClose(from.get(), basic.FileAttributes)) return true;
+    if (DeleteSourceOnClose(from.get(), basic.FileAttributes)) {
+        unmarked.on = false;
+        return true;
+    }
     ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     ::DeleteFileW(target.c_str());
     return false;
