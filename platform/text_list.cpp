@@ -235,10 +235,6 @@ void TextList::SaveToFile(std::u16string_view path, std::optional<FileTime> last
     RewriteWholeFile(path, EncodeText(text_, encoding_), lastWrite, version_);
 }
 
-bool TextList::SaveToBatch(RewriteBatch& batch, std::u16string_view path, std::optional<FileTime> lastWrite) const {
-    return batch.Add(path, EncodeText(text_, encoding_), lastWrite, version_);
-}
-
 void TextList::SetText(std::u16string text) {
     text_ = IsJoined<char16_t>(text) ? std::move(text) : JoinLines(text);
 }

@@ -55,11 +55,6 @@ public:
     // goes over whatever the path names.
     void SaveToFile(std::u16string_view path, std::optional<FileTime> lastWrite = std::nullopt) const;
 
-    // The same save, made one of batch's rewrites: refused alike, in place
-    // once the batch commits; false where RewriteBatch::Add is.
-    [[nodiscard]] bool SaveToBatch(RewriteBatch& batch, std::u16string_view path,
-                                   std::optional<FileTime> lastWrite = std::nullopt) const;
-
     const std::u16string& Text() const { return text_; }
 
     // The text, moved out: the list is left empty, its encoding kept.
