@@ -30,19 +30,6 @@ Lote::Lote(ActivityLog& log, bool simulating) : log_(log), simulating_(simulatin
 
 Lote::~Lote() = default;
 
-bool Lote::Comprueba(const std::u16string& afn, const std::function<bool()>& check) {
-    factura_ = afn;
-    try {
-        const bool done = check();
-        factura_.clear();
-        return done;
-    } catch (...) {
-        // The invoices before this one come first: theirs is the error, if any.
-        Completa();
-        throw;
-    }
-}
-
 void Lote::Linea(const std::u16string& line, const std::u16string& afn) {
     if (waiting_.empty()) {
         Show(line, afn);

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,7 +33,19 @@ public:
     // Runs check, the check of the invoice afn. An error it raises first puts
     // in place the repairs waiting before it, each with its line (an error
     // of theirs then comes first), and leaves the invoice it met in Factura.
-    bool Comprueba(const std::u16string& afn, const std::function<bool()>& check);
+    template <typename Check>
+    bool Comprueba(const std::u16string& afn, Check check) {
+        factura_ = afn;
+        try {
+            const bool done = check();
+            factura_.clear();
+            return done;
+        } catch (...) {
+            // The invoices before this one come first: theirs is the error, if any.
+            Completa();
+            throw;
+        }
+    }
 
     // A line about the invoice afn (none for a line about none): shown and
     // logged now, or after the repairs waiting. A line that reaches neither

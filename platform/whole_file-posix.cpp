@@ -107,10 +107,9 @@ struct RewriteBatch::Backend {
     // file itself, as it did, without setting up a ring for it.
     std::optional<Ring> ring;
     bool noRing = false;  // the system has none, or it failed
-    // A file did not fit, or the commit is of one file: its replaced files'
-    // room is freed before placed hears of them, as they were freed one by
-    // one, so that what placed writes (a line of the log) finds it.
-    bool freeRoomFirst = false;
+    // A file did not fit: the next commit frees the room of the files it
+    // replaces before it ends, as they were freed one by one.
+    bool shortOfRoom = false;
 
     void MakeRing() {
         if (ring || noRing) return;
@@ -118,10 +117,11 @@ struct RewriteBatch::Backend {
         noRing = !ring;
     }
 
-    // Adds the file to closes, to be closed aside where the ring is there.
-    void Let(Fd file, std::vector<RingCall>& closes) {
+    // Adds the file to closes, to be closed aside where the ring is there
+    // and the commit may; else closes it here.
+    void Let(Fd file, std::vector<RingCall>& closes, bool aside) {
         if (!file.valid()) return;
-        if (!ring || freeRoomFirst) {
+        if (!ring || !aside) {
             file.Close();
             return;
         }
@@ -194,7 +194,7 @@ bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::op
     if (!temp.Made()) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
     if (!temp.Write(bytes)) {
         if ((errno == ENOSPC || errno == EDQUOT) && !entries_.empty()) {
-            backend_->freeRoomFirst = true;
+            backend_->shortOfRoom = true;
             return false;
         }
         throw FileWriteError(path, WindowsCodeFromErrno(errno, target));
@@ -225,7 +225,10 @@ void RewriteBatch::Commit(const std::function<void(std::size_t i)>& placed) {
     const std::vector<std::unique_ptr<Entry>> entries = std::exchange(entries_, {});
     bytes_ = 0;
     if (entries.size() > 1) backend_->MakeRing();
-    if (entries.size() == 1) backend_->freeRoomFirst = true;
+    // A file alone, or a batch short of room, frees the room of the file it
+    // replaces before placed hears of it, so that what placed writes (a line
+    // of the log) finds it.
+    const bool aside = entries.size() > 1 && !backend_->shortOfRoom;
     std::vector<RingCall> closes;
     // Whatever ends the commit, once the names in place are on disk (with
     // the room of the replaced files closed by then): the others closed.
@@ -234,7 +237,7 @@ void RewriteBatch::Commit(const std::function<void(std::size_t i)>& placed) {
         std::vector<RingCall>& closes;
         ~Closes() {
             backend.Send(closes);
-            backend.freeRoomFirst = false;
+            backend.shortOfRoom = false;
         }
     } closing{*backend_, closes};
     std::vector<std::string> folders;  // those names were changed in
@@ -257,7 +260,7 @@ void RewriteBatch::Commit(const std::function<void(std::size_t i)>& placed) {
                 throw FileCreateError(entry.path, WindowsCodeFromErrno(errno, entry.target));
             }
             folders.push_back(entry.temp.folder());
-            backend_->Let(std::move(entry.original), closes);
+            backend_->Let(std::move(entry.original), closes, aside);
             if (placed) placed(i);
         }
     } catch (...) {
