@@ -603,7 +603,8 @@ private:
             falta = Falta::kSinUbicacionConocida;
             return std::nullopt;
         }
-        if (u.filas == 1) return &table[u.fila];
+        // One without a version is the only one; another version is none the table has.
+        if (u.filas == 1 && (table[u.fila].version.empty() || !u.versionDada)) return &table[u.fila];
         if (!u.versionDada) {
             falta = Falta::kSinVersion;
             return std::nullopt;
