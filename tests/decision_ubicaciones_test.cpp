@@ -190,7 +190,7 @@ TEST(DecisionUbicacionesTest, DocumentsNotWellFormedWhereItReadsAreLeft) {
         Root(Xsi(), "<t:TimbreFiscalDigital Version=\"1.1\"/>"),  // a prefix bound to nothing
         Root(Xsi(), "<a></b>"),                                  // an end tag of another element
         Root(Xsi(), "<a x=\"1\"y=\"2\"/>"),                      // attributes run together
-        Root(Xsi(), "<a x=\"<\"/>"),
+        Root(Xsi(), "<a xmlns:x=\"<\"/>"),  // a declaration that cannot be one
         Root(Xsi(), "<!-- unclosed"),
         whole + "<otra/>",  // a second root
     };
