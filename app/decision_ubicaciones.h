@@ -27,11 +27,29 @@ struct Reemplazo {
     std::string texto;
 };
 
+// Why a document is left as it is.
+enum class Falta {
+    kNinguna,
+    kMalFormado,            // not well-formed where the decision reads it
+    kDoctype,               // a DOCTYPE that declares entities or attributes
+    kSinEspacioSat,         // no SAT namespace used: not an invoice
+    kXsiAjeno,              // xsi bound to another namespace, and no other prefix
+    kSinVersion,            // a namespace of several versions, none declared
+    kVersionDesconocida,    // a version the table does not have
+    kValorImpar,            // every place for the pair holds an odd value
+    kReferencias,           // a location to correct written with references
+    kSinUbicacionConocida,  // a SAT namespace the table does not have
+};
+
 // What completing the schema locations of one document decides: nothing is
 // read, written or logged.
 struct DecisionUbicaciones {
+    Falta falta = Falta::kNinguna;
     // The document is complete, or will be once edited.
     bool hecho = true;
+    // The SAT namespaces it uses (by an element or an attribute), in the
+    // order of their first use; known only for a document read to its end.
+    std::vector<std::string> usados;
     // First position first, none overlapping; none for a complete document
     // or one that is left as it is.
     std::vector<Reemplazo> ediciones;
@@ -58,5 +76,9 @@ DecisionUbicaciones DecideUbicaciones(std::string_view bytes);
 
 // The same for a document in UTF-16; positions count code units.
 DecisionUbicaciones DecideUbicaciones(std::u16string_view text);
+
+// The text with the edits made.
+std::string Aplicadas(std::string_view bytes, std::span<const Reemplazo> ediciones);
+std::u16string Aplicadas(std::u16string_view text, std::span<const Reemplazo> ediciones);
 
 }  // namespace app
