@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -243,6 +245,20 @@ std::optional<Text<Char>> Normalized(View<Char> raw) {
         }
     }
     return out;
+}
+
+// Where each namespace's rows of the table begin, and how many there are.
+const std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>>& Filas() {
+    static const auto filas = [] {
+        std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> made;
+        const auto table = UbicacionesSat();
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            auto [row, fresh] = made.try_emplace(table[i].espacio, i, 0);
+            ++row->second.second;
+        }
+        return made;
+    }();
+    return filas;
 }
 
 // A whitespace-separated word of a value, and where it stands in the document.
@@ -714,16 +730,20 @@ private:
             if (Is(espacio, usos_[i].espacio)) return int(i);
         }
         Uso u;
-        const auto table = UbicacionesSat();
-        for (std::size_t i = 0; i < table.size(); ++i) {
-            if (!Is(espacio, table[i].espacio)) continue;
-            if (u.filas == 0) {
-                u.fila = i;
-                u.espacio = table[i].espacio;
-            }
-            ++u.filas;
+        std::string narrow;
+        std::string_view name;
+        if constexpr (sizeof(Char) == 1) {
+            name = espacio;
+        } else {
+            narrow = Narrow(espacio);
+            name = narrow;
         }
-        if (u.filas == 0) u.espacio = *desconocidos_.emplace_back(std::make_unique<std::string>(Narrow(espacio)));
+        if (auto rows = Filas().find(name); rows != Filas().end()) {
+            std::tie(u.fila, u.filas) = rows->second;
+            u.espacio = UbicacionesSat()[u.fila].espacio;
+        } else {
+            u.espacio = *desconocidos_.emplace_back(std::make_unique<std::string>(Narrow(espacio)));
+        }
         usos_.push_back(std::move(u));
         return int(usos_.size() - 1);
     }

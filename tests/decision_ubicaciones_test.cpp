@@ -231,3 +231,19 @@ TEST(DecisionUbicacionesTest, TheLineSaysWhatWasDone) {
     EXPECT_EQ(DecideUbicaciones(Root(" xmlns:xsi=\"urn:otro\"", "")).Linea(u"C:\\f\\a.xml", false),
               u"No se puede completar el prefijo xsi es de otro espacio de nombres C:\\f\\a.xml");
 }
+
+TEST(DecisionUbicacionesTest, TheTableKeepsEachNamespacesRowsTogetherAndOnTheSatsSite) {
+    const auto table = app::UbicacionesSat();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(std::string(table[i].espacio) + " " + std::string(table[i].version));
+        EXPECT_TRUE(table[i].espacio.starts_with("http://www.sat.gob.mx/"));
+        EXPECT_TRUE(table[i].ubicacion.starts_with("http://www.sat.gob.mx/"));
+        EXPECT_TRUE(table[i].ubicacion.ends_with(".xsd"));
+        for (std::size_t j = i + 1; j < table.size(); ++j) {
+            if (table[j].espacio != table[i].espacio) continue;
+            EXPECT_EQ(j, i + 1) << "rows of one namespace apart";
+            EXPECT_NE(table[j].version, table[i].version);
+            break;
+        }
+    }
+}
