@@ -626,21 +626,30 @@ private:
 
     // The tag's namespace declarations, in scope for all of it.
     Falta Declarations() {
-        for (const Atributo<Char>& a : atributos_) {
-            if (a.clase != Clase::kDefecto && a.clase != Clase::kDeclaracion && a.clase != Clase::kErrata) continue;
-            const View<Char> prefijo = a.clase == Clase::kDefecto ? View<Char>() : a.nombre.substr(6);
-            if (a.clase != Clase::kDefecto &&
-                (prefijo.empty() || prefijo.find(Char(':')) != kNoHay || Is(prefijo, "xmlns"))) {
-                return Falta::kMalFormado;
+        for (auto a = atributos_.begin(); a != atributos_.end(); ++a) {
+            if (a->clase != Clase::kDefecto && a->clase != Clase::kDeclaracion && a->clase != Clase::kErrata) continue;
+            // A second of the same name is no document; edits would build on either.
+            for (auto b = atributos_.begin(); b != a; ++b) {
+                if (b->clase == a->clase && Same(b->nombre, a->nombre)) return Falta::kMalFormado;
             }
-            const std::optional<View<Char>> espacio = Value(a);
-            if (!espacio) return doctype_ ? Falta::kDoctype : Falta::kMalFormado;
-            // An empty name takes a prefix back, which only the default may do.
-            if (espacio->empty() && !prefijo.empty()) return Falta::kMalFormado;
-            if (Is(prefijo, "xml") != Is(*espacio, kXml)) return Falta::kMalFormado;
-            enlaces_.push_back({prefijo, *espacio, -1});
-            ++cambios_;
+            if (Falta falta = Declare(*a); falta != Falta::kNinguna) return falta;
         }
+        return Falta::kNinguna;
+    }
+
+    Falta Declare(const Atributo<Char>& a) {
+        const View<Char> prefijo = a.clase == Clase::kDefecto ? View<Char>() : a.nombre.substr(6);
+        if (a.clase != Clase::kDefecto &&
+            (prefijo.empty() || prefijo.find(Char(':')) != kNoHay || Is(prefijo, "xmlns"))) {
+            return Falta::kMalFormado;
+        }
+        const std::optional<View<Char>> espacio = Value(a);
+        if (!espacio) return doctype_ ? Falta::kDoctype : Falta::kMalFormado;
+        // An empty name takes a prefix back, which only the default may do.
+        if (espacio->empty() && !prefijo.empty()) return Falta::kMalFormado;
+        if (Is(prefijo, "xml") != Is(*espacio, kXml)) return Falta::kMalFormado;
+        enlaces_.push_back({prefijo, *espacio, -1});
+        ++cambios_;
         return Falta::kNinguna;
     }
 
@@ -685,6 +694,8 @@ private:
             if (a.clase != Clase::kPrefijado) continue;
             if (!Resolve(a.nombre, a.colon, a.espacio)) return Falta::kMalFormado;
             if (a.espacio && Is(a.espacio->espacio, kXsi) && Is(a.nombre.substr(a.colon + 1), kTypo)) {
+                // Two prefixes for it make one attribute twice.
+                if (real != kNoHay) return Falta::kMalFormado;
                 real = Words(a, place(), false);
                 if (real == kNoHay) return doctype_ ? Falta::kDoctype : Falta::kMalFormado;
             }

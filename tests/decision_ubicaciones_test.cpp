@@ -193,6 +193,9 @@ TEST(DecisionUbicacionesTest, DocumentsNotWellFormedWhereItReadsAreLeft) {
         Root(Xsi(), "<a xmlns:x=\"<\"/>"),  // a declaration that cannot be one
         Root(Xsi(), "<!-- unclosed"),
         whole + "<otra/>",  // a second root
+        Root(Xsi() + " xmlns:schemaLocation=\"a b\" xmlns:schemaLocation=\"c d\"", ""),  // an attribute twice
+        Root(Xsi() + " xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"\" i:schemaLocation=\"\"",
+             ""),
     };
     for (const std::string& document : broken) {
         SCOPED_TRACE(document);
