@@ -594,10 +594,11 @@ private:
                                               nullptr};
                 if (atributo.clase != Clase::kLlano) {
                     atributos_.push_back(atributo);
-                } else if (Is(nombre, "Version")) {
-                    versiones_[0] = atributo;
-                } else if (Is(nombre, "version")) {
-                    versiones_[1] = atributo;
+                } else if (std::optional<Atributo<Char>>& version = versiones_[Is(nombre, "Version") ? 0 : 1];
+                           Is(nombre, "Version") || Is(nombre, "version")) {
+                    // Twice, it would be either.
+                    if (version) return Falta::kMalFormado;
+                    version = atributo;
                 }
             }
             p = fin + 1;
@@ -762,7 +763,8 @@ private:
     Lugar<Char> Place(std::size_t lt, std::size_t tras) {
         static const Text<Char> semilla(Patrones1803().sBuscar.begin(), Patrones1803().sBuscar.end());
         Lugar<Char> lugar{lt, tras, t_.substr(lt).starts_with(semilla), {}, false, kNoHay, kNoHay, {}};
-        static const Text<Char> usual(u"xsi", u"xsi" + 3);
+        static const std::u16string_view xsi16 = u"xsi";
+        static const Text<Char> usual(xsi16.begin(), xsi16.end());
         Enlace<Char>* suyo = Bound(usual);
         Enlace<Char>* xsi = suyo && Is(suyo->espacio, kXsi) ? suyo : nullptr;
         for (auto e = enlaces_.rbegin(); e != enlaces_.rend() && !xsi; ++e) {

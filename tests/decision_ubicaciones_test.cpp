@@ -194,6 +194,7 @@ TEST(DecisionUbicacionesTest, DocumentsNotWellFormedWhereItReadsAreLeft) {
         Root(Xsi(), "<!-- unclosed"),
         whole + "<otra/>",  // a second root
         Root(Xsi() + " xmlns:schemaLocation=\"a b\" xmlns:schemaLocation=\"c d\"", ""),  // an attribute twice
+        Root(Xsi() + " Version=\"3.3\"", ""),
         Root(Xsi() + " xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"\" i:schemaLocation=\"\"",
              ""),
     };
