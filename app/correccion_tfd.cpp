@@ -7,10 +7,8 @@
 #include <utility>
 
 #include "platform/codepage.h"
-#include "platform/number_text.h"
 #include "platform/text_list.h"
 #include "support/file_helpers.h"
-#include "support/folder_walker.h"
 
 namespace app {
 
@@ -75,7 +73,7 @@ bool CorreccionTfd::Correccion1803(const std::u16string& afn, platform::FileRead
         if (decision->resultado == Resultado::kReparable && !lote.Simulating()) {
             // Most invoices to repair need no decoding either.
             if (std::optional<std::string> bytes = EditedBytes(file, *decision)) {
-                lote.Repara(afn, *bytes, t, version);
+                lote.Repara(afn, *bytes, t, version, kLineaAplicado + afn);
                 return true;
             }
         }
@@ -95,7 +93,7 @@ bool CorreccionTfd::Correccion1803(const std::u16string& afn, platform::FileRead
         }
         Apply(bufs, *decision);
         datos.SetText(std::move(bufs));
-        lote.Repara(afn, platform::EncodeText(datos.Text(), datos.Encoding()), t, version);
+        lote.Repara(afn, platform::EncodeText(datos.Text(), datos.Encoding()), t, version, kLineaAplicado + afn);
         return true;
     }
     // 4.1, 5.2: nothing to do; 5.1, 5.4, 5.5: the reason.
@@ -104,17 +102,9 @@ bool CorreccionTfd::Correccion1803(const std::u16string& afn, platform::FileRead
 }
 
 void CorrigeCarpeta(CorreccionTfd& correccion, Lote& lote, const std::u16string& carpeta, bool recurse) {
-    int done = 0;
-    int notDone = 0;
-    support::ProcesaArchs(
-        carpeta, u"*.xml", done,
-        [&](const std::u16string& path, support::FileAtTurn& file) {
-            return lote.Comprueba(path, [&] { return correccion.Correccion1803(path, file.Read(), lote); });
-        },
-        notDone, recurse, lote);
-    lote.Linea((lote.Simulating() ? u"Se verificarian o corregirian " : u"Se verificaron o corrigieron ") +
-               platform::DecimalText(done) + u" de " + platform::DecimalText(done + notDone) +
-               u" archivos de la carpeta " + carpeta);
+    lote.Recorre(carpeta, recurse, [&](const std::u16string& afn, platform::FileRead read) {
+        return correccion.Correccion1803(afn, std::move(read), lote);
+    });
 }
 
 }  // namespace app

@@ -36,12 +36,9 @@ private:
     ActivityLog& log_;
 };
 
-// The correction command over one folder, as one batch: every "*.xml" file
-// of it (of its subfolders too when recurse), a line for each one that
-// cannot be reached, then the summary line with both counts and the folder
-// as given. Unless lote simulates, it first removes from each folder it walks
-// the temporary files that killed rewrites left there. An error that ends
-// the batch leaves the invoice it met in lote.Factura().
+// The correction command over one folder, as the batch lote (see
+// Lote::Recorre). An error that ends the batch leaves the invoice it met in
+// lote.Factura().
 void CorrigeCarpeta(CorreccionTfd& correccion, Lote& lote, const std::u16string& carpeta, bool recurse = false);
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/activity_log.h"
+#include "app/completa_ubicaciones.h"
 #include "app/correccion_tfd.h"
 #include "app/startup.h"
 #include "platform/console.h"
@@ -23,13 +24,15 @@ constexpr int kFolderUnreadable = 3;
 constexpr int kOutputLost = 4;
 
 std::u16string UsageText() {
-    return u"uso: corrige-cfdi" + platform::LayerOptionsSynopsis() + u" [--recursivo] [--simular] CARPETA_XML\n"
+    return u"uso: corrige-cfdi" + platform::LayerOptionsSynopsis() + u" [--recursivo] [--simular] [--completo] CARPETA_XML\n"
            u"     corrige-cfdi --help | --version\n"
            u"  Verifica o corrige el TimbreFiscalDigital de los archivos *.xml de CARPETA_XML\n"
            u"  (una ruta como C:\\Facturas\\201803).\n" +
            platform::LayerOptionsUsage() +
            u"  --recursivo        tambien las subcarpetas\n"
            u"  --simular          dice lo que haria, sin escribir archivos, fechas ni bitacora\n"
+           u"  --completo         completa el xsi:schemaLocation de cada espacio de nombres del SAT\n"
+           u"                     que usa la factura, y corrige sus ubicaciones; solo cambia eso\n"
            u"  -h, --help         este texto\n"
            u"  --version          la version\n"
            u"Estado de salida: 0 terminado, 1 error que detuvo el lote, 2 uso incorrecto,\n"
@@ -41,6 +44,7 @@ struct Command {
     Action action = Action::kRun;
     bool recurse = false;
     bool simulate = false;
+    bool complete = false;
     std::u16string folder;
     std::u16string wrong;  // what was wrong with the command line
 };
@@ -74,6 +78,8 @@ Command ParseArguments(int argc, char** argv) {
             command.recurse = true;
         } else if (arg == u"--simular") {
             command.simulate = true;
+        } else if (arg == u"--completo") {
+            command.complete = true;
         } else if (arg == u"--help" || arg == u"-h") {
             return Asking(Command::Action::kHelp);
         } else if (arg == u"--version") {
@@ -121,7 +127,11 @@ int Run(const Command& command) {
         // Asked before the walk, which sees an unreadable folder as an empty one.
         std::optional<unsigned> unreadable = platform::FolderListingError(command.folder);
         try {
-            app::CorrigeCarpeta(correccion, lote, command.folder, command.recurse);
+            if (command.complete) {
+                app::CompletaCarpeta(lote, command.folder, command.recurse);
+            } else {
+                app::CorrigeCarpeta(correccion, lote, command.folder, command.recurse);
+            }
         } catch (...) {
             met = lote.Factura();
             throw;

@@ -6,6 +6,7 @@
 #include "app/decision_tfd.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
+#include "platform/number_text.h"
 #include "support/log_writer.h"
 #include "support/path_text.h"
 
@@ -38,8 +39,22 @@ void Lote::Linea(const std::u16string& line, const std::u16string& afn) {
     }
 }
 
+void Lote::Recorre(const std::u16string& carpeta, bool recurse, const Comprobacion& check) {
+    int done = 0;
+    int notDone = 0;
+    support::ProcesaArchs(
+        carpeta, u"*.xml", done,
+        [&](const std::u16string& path, support::FileAtTurn& file) {
+            return Comprueba(path, [&] { return check(path, file.Read()); });
+        },
+        notDone, recurse, *this);
+    Linea((simulating_ ? u"Se verificarian o corregirian " : u"Se verificaron o corrigieron ") +
+          platform::DecimalText(done) + u" de " + platform::DecimalText(done + notDone) + u" archivos de la carpeta " +
+          carpeta);
+}
+
 void Lote::Repara(const std::u16string& afn, const std::string& bytes, support::FechaHora t,
-                  const std::optional<platform::FileVersion>& version) {
+                  const std::optional<platform::FileVersion>& version, std::u16string line) {
     // The time goes with the content, so that no kill in between leaves the
     // repaired file with this run's time.
     const std::optional<platform::FileTime> time = support::FileTimeFor(t);
@@ -50,7 +65,7 @@ void Lote::Repara(const std::u16string& afn, const std::string& bytes, support::
     while (!chunk_.Add(afn, bytes, time, version)) Completa();
     // Logged only once in place: a save refused or cut short must not leave
     // a line that claims the repair.
-    waiting_.push_back({kLineaAplicado + afn, afn, true});
+    waiting_.push_back({std::move(line), afn, true});
     if (chunk_.Size() >= kChunkFiles || chunk_.Bytes() >= kChunkBytes) Completa();
 }
 

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/activity_log.h"
+#include "platform/folder.h"
 #include "platform/whole_file.h"
 #include "support/file_helpers.h"
 #include "support/folder_walker.h"
@@ -47,6 +49,15 @@ public:
         }
     }
 
+    // The batch over one folder: check decides every "*.xml" file of it (of
+    // its subfolders too when recurse) as a read of it found it, a line goes
+    // for each one that cannot be reached, then the summary line with both
+    // counts and the folder as given. Unless simulating, it first removes
+    // from each folder it walks the temporary files that killed rewrites
+    // left there.
+    using Comprobacion = std::function<bool(const std::u16string& afn, platform::FileRead read)>;
+    void Recorre(const std::u16string& carpeta, bool recurse, const Comprobacion& check);
+
     // A line about the invoice afn (none for a line about none): shown and
     // logged now, or after the repairs waiting. A line that reaches neither
     // the day's log nor the emergency file ends the batch.
@@ -56,7 +67,7 @@ public:
     // unless it changed since it was read as version; its line is logged
     // once it is in place. Refusals raise as RewriteWholeFile's do.
     void Repara(const std::u16string& afn, const std::string& bytes, support::FechaHora t,
-                const std::optional<platform::FileVersion>& version);
+                const std::optional<platform::FileVersion>& version, std::u16string line);
 
     // Puts the waiting repairs in place, in order, each followed by its line
     // and the waiting lines after it. The first repair that cannot be put in
