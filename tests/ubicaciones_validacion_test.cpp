@@ -66,8 +66,8 @@ std::string_view CanonicalLocation(std::string_view space, std::string_view vers
 
 // Each schema at the location the table gives its namespace; anything else,
 // the network above all, is refused.
-std::map<std::string, const char*, std::less<>>& Served() {
-    static std::map<std::string, const char*, std::less<>> served = {
+const std::map<std::string, const char*, std::less<>>& Served() {
+    static const std::map<std::string, const char*, std::less<>> served = {
         {std::string(CanonicalLocation("http://www.sat.gob.mx/cfd/4", "4.0")), kCfdi},
         {std::string(CanonicalLocation("http://www.sat.gob.mx/TimbreFiscalDigital", "1.1")), kTimbre},
         {std::string(CanonicalLocation("http://www.sat.gob.mx/implocal", "1.0")), kImpLocal},
