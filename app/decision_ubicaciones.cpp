@@ -1,11 +1,17 @@
 #include "app/decision_ubicaciones.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,27 +35,49 @@ using Text = std::basic_string<Char>;
 
 template <typename Char>
 bool IsBlank(Char c) {
-    return c == Char(' ') || c == Char('\t') || c == Char('\r') || c == Char('\n');
+    return c <= Char(' ') && (c == Char(' ') || c == Char('\t') || c == Char('\r') || c == Char('\n'));
 }
 
 // What ends a name: XML's names are checked no further, so that every name
 // a parser takes is taken here too.
+constexpr std::array<bool, 256> kEndsName = [] {
+    std::array<bool, 256> ends{};
+    for (unsigned char c : std::string_view(" \t\r\n/>=<\"'?!&;")) ends[c] = true;
+    return ends;
+}();
+
 template <typename Char>
 bool EndsName(Char c) {
-    return IsBlank(c) || c == Char('/') || c == Char('>') || c == Char('=') || c == Char('<') || c == Char('"') ||
-           c == Char('\'') || c == Char('?') || c == Char('!') || c == Char('&') || c == Char(';');
+    const auto unit = static_cast<std::make_unsigned_t<Char>>(c);
+    return unit < 256 && kEndsName[unit];
 }
 
 template <typename Char>
 bool Is(View<Char> text, std::string_view ascii) {
-    return text.size() == ascii.size() && std::equal(ascii.begin(), ascii.end(), text.begin(), [](char a, Char b) {
-               return Char(static_cast<unsigned char>(a)) == b;
-           });
+    if constexpr (sizeof(Char) == 1) {
+        return text == ascii;
+    } else {
+        if (text.size() != ascii.size()) return false;
+        for (std::size_t i = 0; i < ascii.size(); ++i) {
+            if (text[i] != Char(static_cast<unsigned char>(ascii[i]))) return false;
+        }
+        return true;
+    }
+}
+
+// Equality for the short names of a tag, without a call for each.
+template <typename Char>
+bool Same(View<Char> a, View<Char> b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
 }
 
 template <typename Char>
 bool StartsWith(View<Char> text, std::string_view ascii) {
-    return text.size() >= ascii.size() && Is(text.substr(0, ascii.size()), ascii);
+    return text.size() >= ascii.size() && Is(View<Char>(text.data(), ascii.size()), ascii);
 }
 
 // The SAT's host in either scheme, its letters in either case.
@@ -70,6 +98,7 @@ bool IsSatUrl(View<Char> text) {
 
 template <typename Char>
 std::string Narrow(View<Char> text) {
+    if constexpr (sizeof(Char) == 1) return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (Char c : text) out.push_back(static_cast<char>(c));
@@ -82,6 +111,45 @@ bool IsAscii(View<Char> text) {
 }
 
 // Text from the document for a line: printable ASCII, and not too long.
+// The first character from p below limit (at most 0x80), or end. Bytes go
+// eight at a time: in the word, the lowest byte flagged is the first below.
+template <typename Char>
+const Char* FirstBelow(const Char* p, const Char* end, unsigned limit) {
+    if constexpr (sizeof(Char) == 1) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            const std::uint64_t below = (word - limit * kOnes) & ~word & (0x80 * kOnes);
+            if (below != 0) return p + std::countr_zero(below) / 8;
+            p += 8;
+        }
+        while (p != end && static_cast<unsigned char>(*p) >= limit) ++p;
+    } else {
+        while (p != end && unsigned(*p) >= limit) ++p;
+    }
+    return p;
+}
+
+// The first c from p, or nullptr. Most of what is searched in an invoice
+// is a few bytes long, where a call to memchr costs more than the search:
+// the first words go eight bytes at a time here.
+template <typename Char>
+const Char* FindChar(const Char* p, const Char* end, Char c) {
+    if constexpr (sizeof(Char) == 1) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        const std::uint64_t pattern = static_cast<unsigned char>(c) * kOnes;
+        for (int words = 0; words < 4 && end - p >= 8; ++words, p += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            const std::uint64_t x = word ^ pattern;
+            const std::uint64_t zero = (x - kOnes) & ~x & (0x80 * kOnes);
+            if (zero != 0) return p + std::countr_zero(zero) / 8;
+        }
+    }
+    return p == end ? nullptr : std::char_traits<Char>::find(p, std::size_t(end - p), c);
+}
+
 // A character that may go into a value between either quote as it is.
 bool IsPlainInValue(char c) {
     return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '"' && c != '\'';
@@ -179,6 +247,20 @@ std::optional<Text<Char>> Normalized(View<Char> raw) {
     return out;
 }
 
+// Where each namespace's rows of the table begin, and how many there are.
+const std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>>& Filas() {
+    static const auto filas = [] {
+        std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> made;
+        const auto table = UbicacionesSat();
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            auto [row, fresh] = made.try_emplace(table[i].espacio, i, 0);
+            ++row->second.second;
+        }
+        return made;
+    }();
+    return filas;
+}
+
 // A whitespace-separated word of a value, and where it stands in the document.
 template <typename Char>
 struct Token {
@@ -188,7 +270,7 @@ struct Token {
 
 // A namespace in use: what the program knows of it, and where its pair can go.
 struct Uso {
-    std::string espacio;
+    std::string_view espacio;  // the table's, or kept in the reader's own
     std::size_t fila = 0;  // first row of the table; filas = 0 for none
     std::size_t filas = 0;
     bool conVersion = false;  // an element of it was met, with its version
@@ -225,10 +307,19 @@ struct Ubicaciones {
     bool errata;
 };
 
+// What an attribute is to the namespaces.
+enum class Clase { kLlano, kPrefijado, kDefecto, kDeclaracion, kErrata };
+
+template <typename Char>
+struct Enlace;
+
 template <typename Char>
 struct Atributo {
     View<Char> nombre;
     std::size_t antes, at, valor, fin;
+    Clase clase;
+    std::size_t colon;
+    Enlace<Char>* espacio;  // a prefixed one's, once resolved
 };
 
 template <typename Char>
@@ -241,13 +332,22 @@ struct Enlace {
 template <typename Char>
 class Lector {
 public:
-    explicit Lector(View<Char> text) : t_(text) {}
+    // Room for what an invoice usually holds, taken at once.
+    explicit Lector(View<Char> text) : t_(text) {
+        atributos_.reserve(16);
+        enlaces_.reserve(16);
+        abiertos_.reserve(16);
+        usos_.reserve(8);
+        lugares_.reserve(8);
+        ubicaciones_.reserve(4);
+        tokens_.reserve(16);
+    }
 
     DecisionUbicaciones Decide() {
         DecisionUbicaciones d;
         d.falta = Lee();
         if (d.falta == Falta::kNinguna) {
-            for (const Uso& uso : usos_) d.usados.push_back(uso.espacio);
+            for (const Uso& uso : usos_) d.usados.emplace_back(uso.espacio);
             if (usos_.empty()) d.falta = Falta::kSinEspacioSat;
         }
         if (d.falta == Falta::kNinguna) d.falta = Completa(d);
@@ -268,29 +368,31 @@ private:
         std::size_t pos = 0;
         bool raiz = false;
         while (true) {
-            const std::size_t lt = t_.find(Char('<'), pos);
-            if (lt == kNoHay) break;
+            const Char* const found = FindChar(t_.data() + std::min(pos, t_.size()), t_.data() + t_.size(), Char('<'));
+            if (!found) break;
+            const std::size_t lt = std::size_t(found - t_.data());
             const View<Char> rest = t_.substr(lt);
+            const Char next = rest.size() > 1 ? rest[1] : Char(0);
             std::size_t end;
-            if (StartsWith(rest, "<?")) {
+            if (next == Char('?')) {
                 end = Skip(lt + 2, "?>");
-            } else if (StartsWith(rest, "<!--")) {
+            } else if (next == Char('!') && StartsWith(rest, "<!--")) {
                 end = Skip(lt + 4, "-->");
-            } else if (StartsWith(rest, "<![CDATA[")) {
+            } else if (next == Char('!') && StartsWith(rest, "<![CDATA[")) {
                 if (abiertos_.empty()) return Falta::kMalFormado;
                 end = Skip(lt + 9, "]]>");
-            } else if (StartsWith(rest, "<!DOCTYPE")) {
+            } else if (next == Char('!') && StartsWith(rest, "<!DOCTYPE")) {
                 if (raiz || doctype_) return Falta::kMalFormado;
                 doctype_ = true;
                 Falta falta = Doctype(lt + 9, end);
                 if (falta != Falta::kNinguna) return falta;
-            } else if (StartsWith(rest, "</")) {
+            } else if (next == Char('/')) {
                 if (abiertos_.empty()) return Falta::kMalFormado;
                 std::size_t i = lt + 2;
                 const View<Char> name = Name(i);
                 while (i < t_.size() && IsBlank(t_[i])) ++i;
-                if (i >= t_.size() || t_[i] != Char('>') || name != abiertos_.back().first) return Falta::kMalFormado;
-                enlaces_.resize(abiertos_.back().second);
+                if (i >= t_.size() || t_[i] != Char('>') || !Same(name, abiertos_.back().first)) return Falta::kMalFormado;
+                Unbind(abiertos_.back().second);
                 abiertos_.pop_back();
                 end = i + 1;
             } else {
@@ -313,9 +415,56 @@ private:
     }
 
     View<Char> Name(std::size_t& i) const {
-        const std::size_t start = i;
-        while (i < t_.size() && !EndsName(t_[i])) ++i;
-        return t_.substr(start, i - start);
+        std::size_t colon;
+        return Name(i, colon);
+    }
+
+    // The same, and where its first colon is (npos for none).
+    View<Char> Name(std::size_t& i, std::size_t& colon) const {
+        const Char* const start = t_.data() + i;
+        const Char* const end = t_.data() + t_.size();
+        const Char* first = nullptr;
+        const Char* p = start;
+        if constexpr (sizeof(Char) == 1) {
+            p = PastLetters(p, end, first);
+        } else {
+            for (; p != end && !EndsName(*p); ++p) {
+                if (*p == Char(':') && !first) first = p;
+            }
+        }
+        colon = first ? std::size_t(first - start) : kNoHay;
+        i += std::size_t(p - start);
+        return View<Char>(start, std::size_t(p - start));
+    }
+
+    // Past the name's characters from p, eight bytes at a time: every byte
+    // that ends a name, and the colon, is below 0x40, so only those need a
+    // closer look.
+    static const char* PastLetters(const char* p, const char* end, const char*& colon) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        while (true) {
+            while (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                const std::uint64_t low = (word - 0x40 * kOnes) & ~word & (0x80 * kOnes);
+                if (low == 0) {
+                    p += 8;
+                    continue;
+                }
+                // The first flagged byte is below 0x40; later flags may be borrows.
+                p += std::countr_zero(low) / 8;
+                break;
+            }
+            if (end - p < 8) {
+                for (; p != end && !EndsName(*p); ++p) {
+                    if (*p == ':' && !colon) colon = p;
+                }
+                return p;
+            }
+            if (EndsName(*p)) return p;
+            if (*p == ':' && !colon) colon = p;
+            ++p;  // a digit, '-', '.' or ':'
+        }
     }
 
     // A DOCTYPE is passed over, unless it declares entities or attributes
@@ -353,21 +502,39 @@ private:
     // replace. Kept for the document's life, so that views of it hold.
     std::optional<View<Char>> Value(const Atributo<Char>& a) {
         const View<Char> raw = t_.substr(a.valor, a.fin - a.valor);
-        const bool plain = std::none_of(raw.begin(), raw.end(), [](Char c) {
-            return c == Char('&') || c == Char('\t') || c == Char('\r') || c == Char('\n');
-        });
-        if (plain) return raw;
+        // Only the values read are held to that: the others change nothing here.
+        if (FindChar(raw.data(), raw.data() + raw.size(), Char('<'))) return std::nullopt;
+        // Of what a parser replaces, all is below the apostrophe.
+        const Char* p = raw.data();
+        const Char* const end = raw.data() + raw.size();
+        while ((p = FirstBelow(p, end, '\'')) != end && *p != Char('&') && (*p == Char(' ') || !IsBlank(*p))) ++p;
+        if (p == end) return raw;
         std::optional<Text<Char>> value = Normalized(raw);
         if (!value) return std::nullopt;
-        return View<Char>(valores_.emplace_back(std::move(*value)));
+        return View<Char>(*valores_.emplace_back(std::make_unique<Text<Char>>(std::move(*value))));
     }
 
     // The namespace prefix p is bound to here; nothing when it is bound to none.
+    // The scope back to its first marca bindings.
+    void Unbind(std::size_t marca) {
+        if (marca == enlaces_.size()) return;
+        enlaces_.resize(marca);
+        ++cambios_;
+    }
+
+    // Most names of a document share a prefix or two: the last answer is
+    // kept while the scope stays as it was.
     Enlace<Char>* Bound(View<Char> prefijo) {
+        if (visto_.cambios == cambios_ && visto_.hecho && Same(visto_.prefijo, prefijo)) return visto_.enlace;
+        Enlace<Char>* found = nullptr;
         for (auto e = enlaces_.rbegin(); e != enlaces_.rend(); ++e) {
-            if (e->prefijo == prefijo) return e->espacio.empty() ? nullptr : &*e;
+            if (Same(e->prefijo, prefijo)) {
+                found = e->espacio.empty() ? nullptr : &*e;
+                break;
+            }
         }
-        return nullptr;
+        visto_ = {prefijo, found, cambios_, true};
+        return found;
     }
 
     Falta StartTag(std::size_t lt, std::size_t& end) {
@@ -375,60 +542,96 @@ private:
         const View<Char> name = Name(i);
         if (name.empty()) return Falta::kMalFormado;
         atributos_.clear();
+        versiones_[0].reset();
+        versiones_[1].reset();
         bool vacio = false;
         std::size_t tras = i;
+        // Pointers, not positions: this loop is most of the reading.
+        const Char* const text = t_.data();
+        const Char* const stop = text + t_.size();
+        const Char* p = text + i;
         while (true) {
-            const std::size_t antes = i;
-            while (i < t_.size() && IsBlank(t_[i])) ++i;
-            if (i >= t_.size()) return Falta::kMalFormado;
-            if (t_[i] == Char('>')) break;
-            if (t_[i] == Char('/')) {
-                if (i + 1 >= t_.size() || t_[i + 1] != Char('>')) return Falta::kMalFormado;
+            const Char* const antes = p;
+            while (p != stop && IsBlank(*p)) ++p;
+            if (p == stop) return Falta::kMalFormado;
+            if (*p == Char('>')) break;
+            if (*p == Char('/')) {
+                if (p + 1 == stop || p[1] != Char('>')) return Falta::kMalFormado;
                 vacio = true;
-                ++i;
+                ++p;
                 break;
             }
-            if (i == antes) return Falta::kMalFormado;
-            const std::size_t at = i;
-            const View<Char> nombre = Name(i);
-            if (nombre.empty()) return Falta::kMalFormado;
-            while (i < t_.size() && IsBlank(t_[i])) ++i;
-            if (i >= t_.size() || t_[i] != Char('=')) return Falta::kMalFormado;
-            ++i;
-            while (i < t_.size() && IsBlank(t_[i])) ++i;
-            if (i >= t_.size() || (t_[i] != Char('"') && t_[i] != Char('\''))) return Falta::kMalFormado;
-            const std::size_t fin = t_.find(t_[i], i + 1);
-            if (fin == kNoHay) return Falta::kMalFormado;
-            if (t_.substr(i + 1, fin - i - 1).find(Char('<')) != kNoHay) return Falta::kMalFormado;
-            atributos_.push_back({nombre, antes, at, i + 1, fin});
-            i = fin + 1;
-            tras = i;
+            if (p == antes) return Falta::kMalFormado;
+            const Char* const at = p;
+            const Char* colon = nullptr;
+            if constexpr (sizeof(Char) == 1) {
+                p = PastLetters(p, stop, colon);
+            } else {
+                for (; p != stop && !EndsName(*p); ++p) {
+                    if (*p == Char(':') && !colon) colon = p;
+                }
+            }
+            if (p == at) return Falta::kMalFormado;
+            const View<Char> nombre(at, std::size_t(p - at));
+            while (p != stop && IsBlank(*p)) ++p;
+            if (p == stop || *p != Char('=')) return Falta::kMalFormado;
+            ++p;
+            while (p != stop && IsBlank(*p)) ++p;
+            if (p == stop || (*p != Char('"') && *p != Char('\''))) return Falta::kMalFormado;
+            const Char* const fin = FindChar(p + 1, stop, *p);
+            if (!fin) return Falta::kMalFormado;
+            // Of the unprefixed ones, only the version tells anything here.
+            const bool llano = !colon && *at != Char('x');
+            if (!llano || nombre.size() == 7) {
+                const std::size_t c = colon ? std::size_t(colon - at) : kNoHay;
+                const Atributo<Char> atributo{nombre,
+                                              std::size_t(antes - text),
+                                              std::size_t(at - text),
+                                              std::size_t(p + 1 - text),
+                                              std::size_t(fin - text),
+                                              Kind(nombre, c),
+                                              c,
+                                              nullptr};
+                if (atributo.clase != Clase::kLlano) {
+                    atributos_.push_back(atributo);
+                } else if (Is(nombre, "Version")) {
+                    versiones_[0] = atributo;
+                } else if (Is(nombre, "version")) {
+                    versiones_[1] = atributo;
+                }
+            }
+            p = fin + 1;
+            tras = std::size_t(p - text);
         }
+        i = std::size_t(p - text);
         end = i + 1;
         const std::size_t marca = enlaces_.size();
         if (Falta falta = Declarations(); falta != Falta::kNinguna) return falta;
         if (Falta falta = Uses(lt, tras, name); falta != Falta::kNinguna) return falta;
         if (vacio) {
-            enlaces_.resize(marca);
+            Unbind(marca);
         } else {
             abiertos_.emplace_back(name, marca);
         }
         return Falta::kNinguna;
     }
 
+    static Clase Kind(View<Char> nombre, std::size_t colon) {
+        const bool declares =
+            nombre[0] == Char('x') && StartsWith(nombre, "xmlns") && (nombre.size() == 5 || colon == 5);
+        if (!declares) return colon == kNoHay ? Clase::kLlano : Clase::kPrefijado;
+        if (colon == kNoHay) return Clase::kDefecto;
+        return Is(nombre, "xmlns:schemaLocation") ? Clase::kErrata : Clase::kDeclaracion;
+    }
+
     // The tag's namespace declarations, in scope for all of it.
     Falta Declarations() {
         for (const Atributo<Char>& a : atributos_) {
-            View<Char> prefijo;
-            if (Is(a.nombre, "xmlns")) {
-                prefijo = {};
-            } else if (StartsWith(a.nombre, "xmlns:")) {
-                prefijo = a.nombre.substr(6);
-                if (prefijo.empty() || prefijo.find(Char(':')) != kNoHay || Is(prefijo, "xmlns")) {
-                    return Falta::kMalFormado;
-                }
-            } else {
-                continue;
+            if (a.clase != Clase::kDefecto && a.clase != Clase::kDeclaracion && a.clase != Clase::kErrata) continue;
+            const View<Char> prefijo = a.clase == Clase::kDefecto ? View<Char>() : a.nombre.substr(6);
+            if (a.clase != Clase::kDefecto &&
+                (prefijo.empty() || prefijo.find(Char(':')) != kNoHay || Is(prefijo, "xmlns"))) {
+                return Falta::kMalFormado;
             }
             const std::optional<View<Char>> espacio = Value(a);
             if (!espacio) return doctype_ ? Falta::kDoctype : Falta::kMalFormado;
@@ -436,25 +639,23 @@ private:
             if (espacio->empty() && !prefijo.empty()) return Falta::kMalFormado;
             if (Is(prefijo, "xml") != Is(*espacio, kXml)) return Falta::kMalFormado;
             enlaces_.push_back({prefijo, *espacio, -1});
+            ++cambios_;
         }
         return Falta::kNinguna;
     }
 
-    // The namespace of a qualified name; nullptr for none (an unprefixed
-    // attribute, or an unprefixed element outside any default). Raises
-    // nothing: a prefix bound to nothing is the caller's to refuse.
-    std::optional<Enlace<Char>*> Resolve(View<Char> qname, bool element, bool& unbound) {
-        unbound = false;
-        const std::size_t colon = qname.find(Char(':'));
-        if (colon == kNoHay) return element ? Bound({}) : nullptr;
+    // The namespace of a prefixed name; false for a name a parser refuses:
+    // a prefix bound to nothing, or more than one colon. The xml prefix
+    // gives nullptr: its namespace is never the SAT's.
+    bool Resolve(View<Char> qname, std::size_t colon, Enlace<Char>*& enlace) {
+        enlace = nullptr;
         const View<Char> prefijo = qname.substr(0, colon);
         const View<Char> local = qname.substr(colon + 1);
-        if (prefijo.empty() || local.empty() || local.find(Char(':')) != kNoHay) return std::nullopt;
+        if (prefijo.empty() || local.empty() || local.find(Char(':')) != kNoHay) return false;
         if (Is(prefijo, "schemaLocation")) errataUsada_ = true;
-        if (Is(prefijo, "xml")) return nullptr;
-        Enlace<Char>* enlace = Bound(prefijo);
-        if (!enlace) unbound = true;
-        return enlace;
+        if (Is(prefijo, "xml")) return true;
+        enlace = Bound(prefijo);
+        return enlace != nullptr;
     }
 
     // The SAT's namespace uses, and the place for their pairs, of the tag at lt.
@@ -467,21 +668,23 @@ private:
             }
             return lugar;
         };
-        bool unbound = false;
-        std::optional<Enlace<Char>*> espacio = Resolve(name, true, unbound);
-        if (!espacio || unbound) return Falta::kMalFormado;
+        Enlace<Char>* espacio = nullptr;
+        const std::size_t colon = name.find(Char(':'));
+        if (colon == kNoHay) {
+            espacio = Bound({});
+        } else if (!Resolve(name, colon, espacio)) {
+            return Falta::kMalFormado;
+        }
         std::size_t real = kNoHay;
         std::size_t errata = kNoHay;
-        for (const Atributo<Char>& a : atributos_) {
-            if (Is(a.nombre, "xmlns:schemaLocation")) {
+        for (Atributo<Char>& a : atributos_) {
+            if (a.clase == Clase::kErrata) {
                 errata = Words(a, place(), true);
                 if (errata == kNoHay) return doctype_ ? Falta::kDoctype : Falta::kMalFormado;
-                continue;
             }
-            if (Is(a.nombre, "xmlns") || StartsWith(a.nombre, "xmlns:")) continue;
-            std::optional<Enlace<Char>*> suyo = Resolve(a.nombre, false, unbound);
-            if (!suyo || unbound) return Falta::kMalFormado;
-            if (*suyo && Is((*suyo)->espacio, kXsi) && Is(a.nombre.substr(a.nombre.find(Char(':')) + 1), kTypo)) {
+            if (a.clase != Clase::kPrefijado) continue;
+            if (!Resolve(a.nombre, a.colon, a.espacio)) return Falta::kMalFormado;
+            if (a.espacio && Is(a.espacio->espacio, kXsi) && Is(a.nombre.substr(a.colon + 1), kTypo)) {
                 real = Words(a, place(), false);
                 if (real == kNoHay) return doctype_ ? Falta::kDoctype : Falta::kMalFormado;
             }
@@ -489,13 +692,9 @@ private:
         if (real != kNoHay) lugares_[lugar].real = real;
         if (errata != kNoHay) lugares_[lugar].errata = errata;
         // The element first: its version is its namespace's.
-        if (*espacio) Use(**espacio, true, place);
+        if (espacio) Use(*espacio, true, place);
         for (const Atributo<Char>& a : atributos_) {
-            if (Is(a.nombre, "xmlns") || StartsWith(a.nombre, "xmlns:") || a.nombre.find(Char(':')) == kNoHay) {
-                continue;
-            }
-            std::optional<Enlace<Char>*> suyo = Resolve(a.nombre, false, unbound);
-            if (*suyo) Use(**suyo, false, place);
+            if (a.espacio) Use(*a.espacio, false, place);
         }
         return Falta::kNinguna;
     }
@@ -508,10 +707,8 @@ private:
         Uso& u = usos_[std::size_t(uso)];
         if (element && !u.conVersion) {
             u.conVersion = true;
-            for (std::string_view name : {"Version", "version"}) {
-                auto a = std::find_if(atributos_.begin(), atributos_.end(),
-                                      [&](const Atributo<Char>& x) { return Is(x.nombre, name); });
-                if (a == atributos_.end()) continue;
+            for (const std::optional<Atributo<Char>>& a : versiones_) {
+                if (!a) continue;
                 std::optional<View<Char>> value = Value(*a);
                 u.version = value ? Narrow(*value) : std::string("?");
                 u.versionDada = true;
@@ -533,12 +730,19 @@ private:
             if (Is(espacio, usos_[i].espacio)) return int(i);
         }
         Uso u;
-        u.espacio = Narrow(espacio);
-        const auto table = UbicacionesSat();
-        for (std::size_t i = 0; i < table.size(); ++i) {
-            if (table[i].espacio != u.espacio) continue;
-            if (u.filas == 0) u.fila = i;
-            ++u.filas;
+        std::string narrow;
+        std::string_view name;
+        if constexpr (sizeof(Char) == 1) {
+            name = espacio;
+        } else {
+            narrow = Narrow(espacio);
+            name = narrow;
+        }
+        if (auto rows = Filas().find(name); rows != Filas().end()) {
+            std::tie(u.fila, u.filas) = rows->second;
+            u.espacio = UbicacionesSat()[u.fila].espacio;
+        } else {
+            u.espacio = *desconocidos_.emplace_back(std::make_unique<std::string>(Narrow(espacio)));
         }
         usos_.push_back(std::move(u));
         return int(usos_.size() - 1);
@@ -547,15 +751,14 @@ private:
     Lugar<Char> Place(std::size_t lt, std::size_t tras) {
         static const Text<Char> semilla(Patrones1803().sBuscar.begin(), Patrones1803().sBuscar.end());
         Lugar<Char> lugar{lt, tras, t_.substr(lt).starts_with(semilla), {}, false, kNoHay, kNoHay, {}};
-        Enlace<Char>* xsi = nullptr;
+        static const Text<Char> usual(u"xsi", u"xsi" + 3);
+        Enlace<Char>* suyo = Bound(usual);
+        Enlace<Char>* xsi = suyo && Is(suyo->espacio, kXsi) ? suyo : nullptr;
         for (auto e = enlaces_.rbegin(); e != enlaces_.rend() && !xsi; ++e) {
             if (Is(e->espacio, kXsi) && IsAscii(e->prefijo) && !e->prefijo.empty() && Bound(e->prefijo) == &*e) {
                 xsi = &*e;
             }
         }
-        static const Text<Char> usual(u"xsi", u"xsi" + 3);
-        Enlace<Char>* suyo = Bound(usual);
-        if (suyo && Is(suyo->espacio, kXsi)) xsi = suyo;
         if (xsi) lugar.prefijoXsi = xsi->prefijo;
         lugar.xsiLibre = suyo == nullptr;
         return lugar;
@@ -582,13 +785,17 @@ private:
         if (!value) return kNoHay;
         const bool referencias = value->data() < t_.data() || value->data() >= t_.data() + t_.size();
         Ubicaciones<Char> u{lugar, a.at, a.antes, a.valor, a.fin, referencias, tokens_.size(), 0, errata};
-        std::size_t i = 0;
-        while (i < value->size()) {
-            while (i < value->size() && IsBlank((*value)[i])) ++i;
-            const std::size_t start = i;
-            while (i < value->size() && !IsBlank((*value)[i])) ++i;
-            if (i == start) break;
-            tokens_.push_back({value->substr(start, i - start), referencias ? kNoHay : a.valor + start});
+        const Char* const begin = value->data();
+        const Char* const end = begin + value->size();
+        const Char* p = begin;
+        while (true) {
+            while (p != end && IsBlank(*p)) ++p;
+            if (p == end) break;
+            const Char* start = p;
+            // Blanks are all below '!'; any other character there is a word's.
+            while ((p = FirstBelow(p, end, '!')) != end && !IsBlank(*p)) ++p;
+            const std::size_t at = std::size_t(start - begin);
+            tokens_.push_back({View<Char>(start, std::size_t(p - start)), referencias ? kNoHay : a.valor + at});
             ++u.cuantos;
         }
         ubicaciones_.push_back(u);
@@ -603,7 +810,8 @@ private:
             falta = Falta::kSinUbicacionConocida;
             return std::nullopt;
         }
-        if (u.filas == 1) return &table[u.fila];
+        // One without a version is the only one; another version is none the table has.
+        if (u.filas == 1 && (table[u.fila].version.empty() || !u.versionDada)) return &table[u.fila];
         if (!u.versionDada) {
             falta = Falta::kSinVersion;
             return std::nullopt;
@@ -659,14 +867,14 @@ private:
                 correcciones.emplace_back(k, (*row)->ubicacion);
                 corrected = true;
             }
-            if (corrected) d.corregidos.push_back(u.espacio);
+            if (corrected) d.corregidos.emplace_back(u.espacio);
             if (paired) continue;
             if (!row) return Fail(falta, u);
             auto lugar = std::find_if(u.lugares.begin(), u.lugares.end(),
                                       [&](std::size_t l) { return Takes(lugares_[l]); });
             if (lugar == u.lugares.end()) return Fail(Falta::kValorImpar, u);
             lugares_[*lugar].agregar.push_back(std::size_t(&u - usos_.data()));
-            d.agregados.push_back(u.espacio);
+            d.agregados.emplace_back(u.espacio);
         }
         return Edits(d, correcciones);
     }
@@ -689,7 +897,7 @@ private:
             std::string pairs;
             for (std::size_t u : lugar.agregar) {
                 Falta falta = Falta::kNinguna;
-                pairs += " " + usos_[u].espacio + " " + std::string((*Row(usos_[u], falta))->ubicacion);
+                pairs += " " + std::string(usos_[u].espacio) + " " + std::string((*Row(usos_[u], falta))->ubicacion);
             }
             const bool renames = lugar.errata != kNoHay && !errataUsada_;
             std::size_t value = lugar.real;
@@ -758,7 +966,8 @@ private:
                 return u"No se puede completar version " + ForLine(View<char>(versionFalta_)) + u" desconocida de " +
                        espacio + u" ";
             case Falta::kValorImpar:
-                return u"No se puede completar xsi:schemaLocation con valor impar para " + espacio + u" ";
+                return u"No se puede completar xsi:schemaLocation con valor impar " +
+                       (espacio.empty() ? u"" : u"para " + espacio + u" ");
             case Falta::kReferencias: return u"No se puede completar xsi:schemaLocation escrito con referencias ";
             case Falta::kSinUbicacionConocida:
                 return u"No se puede completar sin ubicacion conocida de " + espacio + u" ";
@@ -769,11 +978,21 @@ private:
     const View<Char> t_;
     bool doctype_ = false;
     bool errataUsada_ = false;  // the typo's prefix names something: it is a declaration
-    std::vector<Atributo<Char>> atributos_;  // of the tag being read
+    std::vector<Atributo<Char>> atributos_;  // of the tag being read, prefixed or declaring
+    std::optional<Atributo<Char>> versiones_[2];  // its Version and version
     std::vector<Enlace<Char>> enlaces_;      // in scope, innermost last
+    std::uint64_t cambios_ = 0;  // how many times enlaces_ changed
+    // The last prefix looked up, while enlaces_ is as it was then.
+    struct {
+        View<Char> prefijo;
+        Enlace<Char>* enlace;
+        std::uint64_t cambios;
+        bool hecho;
+    } visto_{{}, nullptr, 0, false};
     std::vector<std::pair<View<Char>, std::size_t>> abiertos_;  // open elements and their scope's start
-    std::deque<Text<Char>> valores_;
+    std::vector<std::unique_ptr<Text<Char>>> valores_;  // made only for values with references
     std::vector<Uso> usos_;
+    std::vector<std::unique_ptr<std::string>> desconocidos_;  // SAT namespaces the table lacks
     std::vector<Lugar<Char>> lugares_;
     std::vector<Ubicaciones<Char>> ubicaciones_;
     std::vector<Token<Char>> tokens_;

@@ -113,6 +113,7 @@ class Bench:
         self.prefix = os.path.join(data, "prefix")
         self.drive_c = os.path.join(self.prefix, "drive_c")
         self.results = []  # (section, rows); a row is a list of cells
+        self.complete = set()  # folders --completo was seen to leave as they are
         os.makedirs(os.path.join(self.drive_c, "bench"), exist_ok=True)
 
     def tool(self, name):
@@ -129,10 +130,32 @@ class Bench:
     def windows(self, folder):
         return "C:\\" + os.path.relpath(folder, self.drive_c).replace("/", "\\")
 
-    def corrige(self, folder, windows_path=True, program=None):
+    def corrige(self, folder, windows_path=True, program=None, options=()):
         """The companion on folder, named as a Windows path or as a Linux one."""
-        return [program or self.tool("corrige-cfdi"), "--prefijo", self.prefix,
+        return [program or self.tool("corrige-cfdi"), "--prefijo", self.prefix, *options,
                 self.windows(folder) if windows_path else folder]
+
+    def completo(self, folder, count):
+        """The companion with --completo on folder, once it has been seen to
+        find all count invoices complete: the count its only line. Simulated
+        first, so that a corpus it would edit stays as it is, then for real, as
+        measured. Anything else ends the benchmark, since the timing would not
+        be that of a verify pass."""
+        command = self.corrige(folder, options=["--completo"])
+        if folder in self.complete:
+            return command
+        for simulating in (True, False):
+            run = command[:1] + ["--simular"] + command[1:] if simulating else command
+            child = subprocess.run(run, capture_output=True, text=True, errors="replace")
+            verb = "Se verificarian o corregirian" if simulating else "Se verificaron o corrigieron"
+            summary = f"{verb} {count} de {count} archivos de la carpeta {self.windows(folder)}"
+            error = [line for line in child.stderr.splitlines() if "XDG_RUNTIME_DIR" not in line]
+            if child.returncode != 0 or error or child.stdout.splitlines() != [summary]:
+                sys.exit(f"{' '.join(run)}: the corpus is not complete for --completo (exit status "
+                         f"{child.returncode}); expected only\n  {summary}\ngot\n{child.stdout}{child.stderr}\n"
+                         f"(a corpus made by an older bench_corpus stays in the data folder until removed)")
+        self.complete.add(folder)
+        return command
 
     def window(self, folder):
         return [self.tool("bench/window_batch"), self.prefix, self.windows(folder)]
@@ -153,6 +176,7 @@ class Bench:
         return compare({
             "corrige-cfdi C:\\...": self.corrige(folder),
             "corrige-cfdi /...": self.corrige(folder, windows_path=False),
+            "corrige-cfdi --completo C:\\...": self.completo(folder, count),
             "grep -L -F": self.grep(folder),
             "rg --files-without-match -F": self.ripgrep(folder),
             "cat (floor)": cat,
@@ -171,6 +195,7 @@ class Bench:
         folder = self.corpus(f"correct-{count}", count, 100, 0)
         return compare({
             "corrige-cfdi": self.corrige(folder),
+            "corrige-cfdi --completo": self.completo(folder, count),
             "grep -L -F": self.grep(folder),
         }, self.rounds)
 
@@ -273,7 +298,8 @@ def main():
 
     ten = 10000 if 10000 in sizes else sizes[0]
     verify = table(f"Verify pass: {ten} invoices, all already correct, warm cache",
-                   "`corrige-cfdi` on the folder as a `C:\\...` path and as a Linux path, against "
+                   "`corrige-cfdi` on the folder as a `C:\\...` path and as a Linux path, and with "
+                   "`--completo` (every invoice's schema locations already complete), against "
                    "`grep -L -F` and `rg --files-without-match -F` over the same files, reading them "
                    "all with `cat` (a floor), and `bench/verify_floor`, which asks the system per file "
                    "only what the program's file semantics need (the listing's look-up and DOS "
@@ -313,14 +339,16 @@ def main():
         verified = bench.verify_growth(size)
         mixed_run = bench.mixed_growth(size)
         growth.append((size, verified["corrige-cfdi"], verified["grep -L -F"], mixed_run["corrige-cfdi"],
-                       mixed_run["safe-rewrite floor"]))
+                       mixed_run["safe-rewrite floor"], verified["corrige-cfdi --completo"]))
     lines.extend(["## Growth", "",
-                  "The verify pass beside `grep -L -F`; the mixed folders as above, a fresh copy before "
-                  "every run, beside the safe-rewrite floor on the same folder. Wall times.", "",
-                  "| files | verify | per file | peak | grep | mixed | per file | peak | floor |",
-                  "|---|---|---|---|---|---|---|---|---|"])
-    for size, v, g, m, f in growth:
+                  "The verify pass, and with `--completo`, beside `grep -L -F`; the mixed folders as above, "
+                  "a fresh copy before every run, beside the safe-rewrite floor on the same folder. Wall times.",
+                  "",
+                  "| files | verify | per file | peak | `--completo` | peak | grep | mixed | per file | peak | floor |",
+                  "|---|---|---|---|---|---|---|---|---|---|---|"])
+    for size, v, g, m, f, c in growth:
         lines.append(f"| {size} | {ms(v.wall)} | {v.wall / size * 1e6:.0f} µs | {v.peak / 1024:.1f} MB | "
+                     f"{ms(c.wall)} | {c.peak / 1024:.1f} MB | "
                      f"{ms(g.wall)} | {ms(m.wall)} | {m.wall / size * 1e6:.0f} µs | {m.peak / 1024:.1f} MB | "
                      f"{ms(f.wall)} |")
     lines.extend(["", "![Time against the number of files](growth.png)", ""])
@@ -332,6 +360,9 @@ def main():
         mine = verify[f"corrige-cfdi {path}"]
         lines.append(f"| verify, {ten} correct files, warm, `{path}` | ≤ 1.0 × grep -L -F | "
                      f"{mine.ratio(grep):.2f} | {mine.ratio(grep, 'cpu'):.2f} |")
+    default, completo = verify["corrige-cfdi C:\\..."], verify["corrige-cfdi --completo C:\\..."]
+    lines.append(f"| verify, --completo | ≤ 1.3 × default verify | {completo.ratio(default):.2f} | "
+                 f"{completo.ratio(default, 'cpu'):.2f} |")
     if verify_cold:
         mine = verify_cold["corrige-cfdi C:\\..."]
         lines.append(f"| verify, cold cache | ≤ 0.5 × grep -L -F | {mine.ratio(verify_cold['grep -L -F']):.2f} | "
@@ -354,13 +385,13 @@ def main():
                  f"{window.ratio(mixed['corrige-cfdi'], 'cpu'):.2f} |")
     biggest = growth[-1]
     lines.append(f"| peak memory at {biggest[0]} files | ≤ 32 MB | verify {biggest[1].peak / 1024:.1f} MB, "
-                 f"mixed {biggest[3].peak / 1024:.1f} MB | |")
+                 f"verify --completo {biggest[5].peak / 1024:.1f} MB, mixed {biggest[3].peak / 1024:.1f} MB | |")
     lines.append("")
 
     os.makedirs(out, exist_ok=True)
     data_file = os.path.join(args.data, "growth.dat")
     with open(data_file, "w") as data:
-        for size, v, g, m, f in growth:
+        for size, v, g, m, f, _ in growth:
             data.write(f"{size} {v.wall} {g.wall} {m.wall} {f.wall}\n")
     plot = os.path.join(out, "growth.png")
     subprocess.run(["gnuplot", "-e",

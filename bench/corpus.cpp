@@ -69,10 +69,16 @@ public:
         bool v40 = Chance(50);
         std::string nl = Chance(50) ? "\r\n" : "\n";
         std::string cfd = v40 ? "http://www.sat.gob.mx/cfd/4" : "http://www.sat.gob.mx/cfd/3";
+        std::string schema = v40 ? "http://www.sat.gob.mx/sitio_internet/cfd/4/cfdv40.xsd"
+                                 : "http://www.sat.gob.mx/sitio_internet/cfd/3/cfdv33.xsd";
+        std::string stamp = Stamp(kind, uuid);
+        // The stamp opening that gets repaired declares no tfd prefix; the
+        // root declares it, as some issuers write it.
+        std::string tfd = stamp.empty() ? "" : " xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\"";
         std::string text = std::string(Chance(30) ? "\xEF\xBB\xBF" : "") +
                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + nl + "<cfdi:Comprobante xmlns:cfdi=\"" +
-                           cfd + "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"" +
-                           cfd + " " + cfd + (v40 ? "/cfdv40.xsd" : "/cfdv33.xsd") + "\" Version=\"" +
+                           cfd + "\"" + tfd + " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"" +
+                           " xsi:schemaLocation=\"" + cfd + " " + schema + "\" Version=\"" +
                            (v40 ? "4.0" : "3.3") + "\" Serie=\"A\" Folio=\"" + std::to_string(Between(1, 99999)) +
                            "\" Fecha=\"2018-03-05T10:00:00\" Sello=\"" + Base64(342) +
                            "\" FormaPago=\"03\" NoCertificado=\"30001000000300023708\" Certificado=\"" +
@@ -93,7 +99,7 @@ public:
                     "\" Impuesto=\"002\" TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\" Importe=\"" + Amount() +
                     "\"/></cfdi:Traslados></cfdi:Impuestos>" + nl + "    </cfdi:Concepto>" + nl;
         }
-        text += "  </cfdi:Conceptos>" + nl + "  <cfdi:Complemento>" + nl + "    " + Stamp(kind, uuid) + nl +
+        text += "  </cfdi:Conceptos>" + nl + "  <cfdi:Complemento>" + nl + "    " + stamp + nl +
                 "  </cfdi:Complemento>" + nl + "</cfdi:Comprobante>" + nl;
         return text;
     }

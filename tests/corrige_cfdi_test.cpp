@@ -255,3 +255,88 @@ TEST_F(CorrigeCfdiTest, ASimulationShowsWhatARunWouldDoAndWritesNothing) {
         EXPECT_FALSE(platform::OpenLocalMachineKey(u"Software\\Velmor\\tulvo", platform::kKeyRead | view, false));
     }
 }
+
+TEST_F(CorrigeCfdiTest, CompletingLocationsChangesOnlyTheEditsAndSaysWhatItDid) {
+    const std::string root =
+        R"(<cfdi:Comprobante xmlns:cfdi="http://www.sat.gob.mx/cfd/4" )"
+        R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" )"
+        R"(xsi:schemaLocation="http://www.sat.gob.mx/cfd/4 http://www.sat.gob.mx/sitio_internet/cfd/4/cfdv40.xsd" )"
+        R"(xmlns:tfd="http://www.sat.gob.mx/TimbreFiscalDigital" Version="4.0">)";
+    const std::string lf = "<?xml version=\"1.0\"?>\n" + root + "\n<cfdi:Complemento>\n" + kOpening + kUuid +
+                           "\n</cfdi:Complemento>\n</cfdi:Comprobante>";
+    // The stamp's pair on the root: already complete.
+    std::string complete = lf;
+    complete.replace(complete.find(kOpening), kOpening.size(),
+                     "<tfd:TimbreFiscalDigital Version=\"1.1\"");
+    complete.replace(complete.find("cfdv40.xsd\""), 11,
+                     "cfdv40.xsd http://www.sat.gob.mx/TimbreFiscalDigital "
+                     "http://www.sat.gob.mx/sitio_internet/cfd/TimbreFiscalDigital/TimbreFiscalDigitalv11.xsd\"");
+    // UTF-16 with its mark, and a complement without its pair.
+    const std::u16string wide = u"<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" Version=\"4.0\">\r\n"
+                                u"<i:ImpuestosLocales xmlns:i=\"http://www.sat.gob.mx/implocal\" version=\"1.0\"/>"
+                                u"</cfdi:Comprobante>";
+    const std::u16string wideDone =
+        u"<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" Version=\"4.0\" "
+        u"xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"http://www.sat.gob.mx/cfd/4 "
+        u"http://www.sat.gob.mx/sitio_internet/cfd/4/cfdv40.xsd\">\r\n"
+        u"<i:ImpuestosLocales xmlns:i=\"http://www.sat.gob.mx/implocal\" version=\"1.0\" "
+        u"xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"http://www.sat.gob.mx/implocal "
+        u"http://www.sat.gob.mx/sitio_internet/cfd/implocal/implocal.xsd\"/></cfdi:Comprobante>";
+    auto utf16le = [](const std::u16string& text) {
+        std::string bytes = "\xFF\xFE";
+        for (char16_t c : text) bytes += {char(c & 0xFF), char(c >> 8)};
+        return bytes;
+    };
+    const std::string foreign = "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" xmlns:xsi=\"urn:otro\"/>";
+    WriteFile(Host(C(u"f\\a.xml")), lf);
+    WriteFile(Host(C(u"f\\b.xml")), utf16le(wide));
+    WriteFile(Host(C(u"f\\c.xml")), complete);
+    WriteFile(Host(C(u"f\\d.xml")), foreign);
+    const HostTime written = Utc(2018, 3, 5, 10, 15, 36);
+    for (const char16_t* name : {u"f\\a.xml", u"f\\b.xml", u"f\\c.xml", u"f\\d.xml"}) {
+        ASSERT_TRUE(SetTimes(Host(C(name)), written, written));
+    }
+
+    // A simulation says what it would do, and does nothing.
+    Outcome run = Start({u"--completo", u"--simular", C(u"f")});
+    EXPECT_EQ(run.status, 0);
+    std::vector<std::string> lines = SplitLines(run.out);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines.back(), Utf8(u"Se verificarian o corregirian 3 de 4 archivos de la carpeta " + C(u"f")));
+    EXPECT_EQ(ReadFile(Host(C(u"f\\a.xml"))), lf);
+
+    run = Start({u"--completo", C(u"f")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    lines = SplitLines(run.out);
+    ASSERT_EQ(lines.size(), 4u);
+    std::sort(lines.begin(), lines.end() - 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         Utf8(u"No se puede completar el prefijo xsi es de otro espacio de nombres " + C(u"f\\d.xml")),
+                         Utf8(u"xsi:schemaLocation completado (agregado http://www.sat.gob.mx/TimbreFiscalDigital) en " +
+                              C(u"f\\a.xml")),
+                         Utf8(u"xsi:schemaLocation completado (agregado http://www.sat.gob.mx/cfd/4 "
+                              u"http://www.sat.gob.mx/implocal) en " +
+                              C(u"f\\b.xml")),
+                         Utf8(u"Se verificaron o corrigieron 3 de 4 archivos de la carpeta " + C(u"f")),
+                     }));
+    // The stamp rule's insertion, the line ends as they were.
+    std::string repaired = lf;
+    repaired.insert(repaired.find(kOpening) + kOpening.size(), " " + kAttribute + " ");
+    EXPECT_EQ(ReadFile(Host(C(u"f\\a.xml"))), repaired);
+    EXPECT_EQ(ReadFile(Host(C(u"f\\b.xml"))), utf16le(wideDone));
+    EXPECT_EQ(ReadFile(Host(C(u"f\\c.xml"))), complete);
+    EXPECT_EQ(ReadFile(Host(C(u"f\\d.xml"))), foreign);
+    for (const char16_t* name : {u"f\\a.xml", u"f\\b.xml", u"f\\c.xml", u"f\\d.xml"}) {
+        EXPECT_EQ(WriteTimeOf(Host(C(name))), written) << Utf8(name);
+    }
+    EXPECT_NE(LogFile().find(platform::Encode1252(u"xsi:schemaLocation completado (agregado "
+                                                  u"http://www.sat.gob.mx/TimbreFiscalDigital) en " +
+                                                  C(u"f\\a.xml")) +
+                             "\r\n"),
+              std::string::npos);
+
+    // Once complete, a second run has nothing to say but the count.
+    run = Start({u"--completo", C(u"f")});
+    EXPECT_EQ(SplitLines(run.out).size(), 2u);
+}
