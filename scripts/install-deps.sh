@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, the packages named (by default what the Linux build
-# and its tests need) that this machine lacks. Needs root (or sudo) only when
-# something is missing; without either it says what is missing and fails.
+# needs, GoogleTest included) that this machine lacks. --tests adds to them
+# what only some tests and fuzz targets link: libxml2, the reference they hold
+# the program's reading of XML to, which the program itself never links.
+# Needs root (or sudo) only when something is missing; without either it says
+# what is missing and fails.
 set -euo pipefail
 source "$(dirname "$0")/as-root.sh"
 
+test_only=(libxml2-dev)
+with_tests=
+if [ "${1:-}" = --tests ]; then
+  with_tests=yes
+  shift
+fi
 packages=("$@")
 [ ${#packages[@]} -gt 0 ] || packages=(g++ cmake make pkgconf libgtest-dev liburing-dev qt6-base-dev qt6-translations-l10n)
+[ -z "$with_tests" ] || packages+=("${test_only[@]}")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 lane() { echo "== test.sh: $* ($SECONDS s)" >&2; }
 if [ "$(id -u)" -eq 0 ]; then export DZ_EVERY_TEST_RUNS=1; fi
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --tests
 
 lane "Linux build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWERROR=ON
