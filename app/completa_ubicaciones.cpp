@@ -21,20 +21,20 @@ struct Completado {
     std::string bytes;
 };
 
-Completado Completed(const platform::TextFileBytes& file) {
+Completado Completed(const platform::TextFileBytes& file, LectorUbicaciones& lector) {
     const std::string_view mark = std::string_view(file.bytes).substr(0, file.textStart);
     const std::string_view text = std::string_view(file.bytes).substr(file.textStart);
     Completado out;
     if (file.encoding == platform::TextEncoding::kUtf16Le || file.encoding == platform::TextEncoding::kUtf16Be) {
         const bool bigEndian = file.encoding == platform::TextEncoding::kUtf16Be;
         const std::u16string units = platform::DecodeUtf16(text, bigEndian);
-        out.decision = DecideUbicaciones(units);
+        out.decision = lector.Decide(units);
         if (!out.decision.ediciones.empty()) {
             out.bytes = std::string(mark) + platform::EncodeUtf16(Aplicadas(units, out.decision.ediciones), bigEndian);
         }
     } else {
         // What the markup needs is ASCII, and stands as such in UTF-8 and the code page.
-        out.decision = DecideUbicaciones(text);
+        out.decision = lector.Decide(text);
         if (!out.decision.ediciones.empty()) out.bytes = std::string(mark) + Aplicadas(text, out.decision.ediciones);
     }
     return out;
@@ -42,13 +42,13 @@ Completado Completed(const platform::TextFileBytes& file) {
 
 }  // namespace
 
-bool CompletaUbicaciones(const std::u16string& afn, platform::FileRead read, Lote& lote) {
+bool CompletaUbicaciones(const std::u16string& afn, platform::FileRead read, Lote& lote, LectorUbicaciones& lector) {
     // The time first, as the stamp correction takes it: a file without a
     // time the program can keep ends the batch.
     const support::FechaHora t = support::FechaDeEscritura(read.lastWrite);
     if (read.error) std::rethrow_exception(read.error);
     const platform::FileVersion version = read.version;
-    const Completado done = Completed(platform::TextFileOf(std::move(read.bytes), version));
+    const Completado done = Completed(platform::TextFileOf(std::move(read.bytes), version), lector);
     const DecisionUbicaciones& decision = done.decision;
     const std::u16string line = decision.Linea(afn, lote.Simulating());
     if (decision.ediciones.empty() || lote.Simulating()) {
@@ -60,8 +60,9 @@ bool CompletaUbicaciones(const std::u16string& afn, platform::FileRead read, Lot
 }
 
 void CompletaCarpeta(Lote& lote, const std::u16string& carpeta, bool recurse) {
+    LectorUbicaciones lector;
     lote.Recorre(carpeta, recurse, [&](const std::u16string& afn, platform::FileRead read) {
-        return CompletaUbicaciones(afn, std::move(read), lote);
+        return CompletaUbicaciones(afn, std::move(read), lote, lector);
     });
 }
 

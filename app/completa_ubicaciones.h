@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/decision_ubicaciones.h"
 #include "app/lote.h"
 #include "platform/folder.h"
 
@@ -12,7 +13,8 @@ namespace app {
 // given it (the file rewritten by lote with only the edits changed and its
 // time put back); false, with the reason as its line, when it is left as it
 // is. In a simulation, a file that would be completed is only reported.
-bool CompletaUbicaciones(const std::u16string& afn, platform::FileRead read, Lote& lote);
+// lector decides, with the memory of the batch's earlier invoices.
+bool CompletaUbicaciones(const std::u16string& afn, platform::FileRead read, Lote& lote, LectorUbicaciones& lector);
 
 // The completing command over one folder, as the batch lote (see
 // Lote::Recorre).

@@ -150,6 +150,42 @@ const Char* FindChar(const Char* p, const Char* end, Char c) {
     return p == end ? nullptr : std::char_traits<Char>::find(p, std::size_t(end - p), c);
 }
 
+// What a value needs before it reads as a parser gives it.
+enum class Llaneza { kLlano, kNormalizar, kMenor };
+
+// kMenor for a value holding '<', which no document may; kNormalizar for
+// one with a reference or a tab or line end; kLlano for the rest. Bytes go
+// eight at a time, '<' and every byte below the apostrophe flagged.
+template <typename Char>
+Llaneza Plainness(View<Char> value) {
+    Llaneza found = Llaneza::kLlano;
+    auto look = [&found](Char c) {
+        if (c == Char('<')) return false;
+        if (c == Char('&') || (c < Char(' ') && IsBlank(c))) found = Llaneza::kNormalizar;
+        return true;
+    };
+    const Char* p = value.data();
+    const Char* const end = p + value.size();
+    if constexpr (sizeof(Char) == 1) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        for (; end - p >= 8; p += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            const std::uint64_t lt = word ^ ('<' * kOnes);
+            const std::uint64_t flags =
+                (((word - '\'' * kOnes) & ~word) | ((lt - kOnes) & ~lt)) & (0x80 * kOnes);
+            if (flags == 0) continue;
+            for (int i = 0; i < 8; ++i) {
+                if (!look(p[i])) return Llaneza::kMenor;
+            }
+        }
+    }
+    for (; p != end; ++p) {
+        if (!look(*p)) return Llaneza::kMenor;
+    }
+    return found;
+}
+
 // A character that may go into a value between either quote as it is.
 bool IsPlainInValue(char c) {
     return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '"' && c != '\'';
@@ -329,18 +365,36 @@ struct Enlace {
     int uso;  // -1 not yet looked at, -2 not the SAT's
 };
 
+// What reading a document needs beside its text, kept for the next one: a
+// batch then reads invoice after invoice without taking memory for each.
+template <typename Char>
+struct Memoria {
+    std::vector<Atributo<Char>> atributos;
+    std::vector<Enlace<Char>> enlaces;
+    std::vector<std::pair<View<Char>, std::size_t>> abiertos;
+    std::vector<Lugar<Char>> lugares;
+    std::vector<Ubicaciones<Char>> ubicaciones;
+    std::vector<Token<Char>> tokens;
+};
+
 template <typename Char>
 class Lector {
 public:
-    // Room for what an invoice usually holds, taken at once.
-    explicit Lector(View<Char> text) : t_(text) {
-        atributos_.reserve(16);
-        enlaces_.reserve(16);
-        abiertos_.reserve(16);
+    Lector(View<Char> text, Memoria<Char>& memoria)
+        : t_(text),
+          atributos_(memoria.atributos),
+          enlaces_(memoria.enlaces),
+          abiertos_(memoria.abiertos),
+          lugares_(memoria.lugares),
+          ubicaciones_(memoria.ubicaciones),
+          tokens_(memoria.tokens) {
+        atributos_.clear();
+        enlaces_.clear();
+        abiertos_.clear();
+        lugares_.clear();
+        ubicaciones_.clear();
+        tokens_.clear();
         usos_.reserve(8);
-        lugares_.reserve(8);
-        ubicaciones_.reserve(4);
-        tokens_.reserve(16);
     }
 
     DecisionUbicaciones Decide() {
@@ -502,13 +556,11 @@ private:
     // replace. Kept for the document's life, so that views of it hold.
     std::optional<View<Char>> Value(const Atributo<Char>& a) {
         const View<Char> raw = t_.substr(a.valor, a.fin - a.valor);
-        // Only the values read are held to that: the others change nothing here.
-        if (FindChar(raw.data(), raw.data() + raw.size(), Char('<'))) return std::nullopt;
-        // Of what a parser replaces, all is below the apostrophe.
-        const Char* p = raw.data();
-        const Char* const end = raw.data() + raw.size();
-        while ((p = FirstBelow(p, end, '\'')) != end && *p != Char('&') && (*p == Char(' ') || !IsBlank(*p))) ++p;
-        if (p == end) return raw;
+        switch (Plainness(raw)) {
+            case Llaneza::kLlano: return raw;
+            case Llaneza::kMenor: return std::nullopt;  // only the values read are held to that
+            case Llaneza::kNormalizar: break;
+        }
         std::optional<Text<Char>> value = Normalized(raw);
         if (!value) return std::nullopt;
         return View<Char>(*valores_.emplace_back(std::make_unique<Text<Char>>(std::move(*value))));
@@ -991,9 +1043,9 @@ private:
     const View<Char> t_;
     bool doctype_ = false;
     bool errataUsada_ = false;  // the typo's prefix names something: it is a declaration
-    std::vector<Atributo<Char>> atributos_;  // of the tag being read, prefixed or declaring
+    std::vector<Atributo<Char>>& atributos_;  // of the tag being read, prefixed or declaring
     std::optional<Atributo<Char>> versiones_[2];  // its Version and version
-    std::vector<Enlace<Char>> enlaces_;      // in scope, innermost last
+    std::vector<Enlace<Char>>& enlaces_;      // in scope, innermost last
     std::uint64_t cambios_ = 0;  // how many times enlaces_ changed
     // The last prefix looked up, while enlaces_ is as it was then.
     struct {
@@ -1002,13 +1054,13 @@ private:
         std::uint64_t cambios;
         bool hecho;
     } visto_{{}, nullptr, 0, false};
-    std::vector<std::pair<View<Char>, std::size_t>> abiertos_;  // open elements and their scope's start
+    std::vector<std::pair<View<Char>, std::size_t>>& abiertos_;  // open elements and their scope's start
     std::vector<std::unique_ptr<Text<Char>>> valores_;  // made only for values with references
     std::vector<Uso> usos_;
     std::vector<std::unique_ptr<std::string>> desconocidos_;  // SAT namespaces the table lacks
-    std::vector<Lugar<Char>> lugares_;
-    std::vector<Ubicaciones<Char>> ubicaciones_;
-    std::vector<Token<Char>> tokens_;
+    std::vector<Lugar<Char>>& lugares_;
+    std::vector<Ubicaciones<Char>>& ubicaciones_;
+    std::vector<Token<Char>>& tokens_;
     std::string espacioFalta_;
     std::string versionFalta_;
 };
@@ -1048,9 +1100,26 @@ std::u16string DecisionUbicaciones::Linea(const std::u16string& afn, bool simula
            u") en " + afn;
 }
 
-DecisionUbicaciones DecideUbicaciones(std::string_view bytes) { return Lector<char>(bytes).Decide(); }
+struct LectorUbicaciones::Memorias {
+    Memoria<char> bytes;
+    Memoria<char16_t> units;
+};
 
-DecisionUbicaciones DecideUbicaciones(std::u16string_view text) { return Lector<char16_t>(text).Decide(); }
+LectorUbicaciones::LectorUbicaciones() : memorias_(std::make_unique<Memorias>()) {}
+
+LectorUbicaciones::~LectorUbicaciones() = default;
+
+DecisionUbicaciones LectorUbicaciones::Decide(std::string_view bytes) {
+    return Lector<char>(bytes, memorias_->bytes).Decide();
+}
+
+DecisionUbicaciones LectorUbicaciones::Decide(std::u16string_view text) {
+    return Lector<char16_t>(text, memorias_->units).Decide();
+}
+
+DecisionUbicaciones DecideUbicaciones(std::string_view bytes) { return LectorUbicaciones().Decide(bytes); }
+
+DecisionUbicaciones DecideUbicaciones(std::u16string_view text) { return LectorUbicaciones().Decide(text); }
 
 std::string Aplicadas(std::string_view bytes, std::span<const Reemplazo> ediciones) {
     return Apply(bytes, ediciones);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,6 +77,23 @@ DecisionUbicaciones DecideUbicaciones(std::string_view bytes);
 
 // The same for a document in UTF-16; positions count code units.
 DecisionUbicaciones DecideUbicaciones(std::u16string_view text);
+
+// The same decisions, with the memory reading takes kept from one document
+// to the next, for a batch. Calls must not overlap.
+class LectorUbicaciones {
+public:
+    LectorUbicaciones();
+    ~LectorUbicaciones();
+    LectorUbicaciones(const LectorUbicaciones&) = delete;
+    LectorUbicaciones& operator=(const LectorUbicaciones&) = delete;
+
+    DecisionUbicaciones Decide(std::string_view bytes);
+    DecisionUbicaciones Decide(std::u16string_view text);
+
+private:
+    struct Memorias;
+    std::unique_ptr<Memorias> memorias_;
+};
 
 // The text with the edits made.
 std::string Aplicadas(std::string_view bytes, std::span<const Reemplazo> ediciones);
