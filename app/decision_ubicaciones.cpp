@@ -28,6 +28,9 @@ constexpr std::string_view kSatSeguro = "https://www.sat.gob.mx/";
 constexpr std::string_view kTypo = "schemaLocation";
 constexpr std::size_t kNoHay = std::string_view::npos;
 
+// A byte of one in each of a word's eight: the searches below go a word at a time.
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+
 template <typename Char>
 using View = std::basic_string_view<Char>;
 template <typename Char>
@@ -110,13 +113,11 @@ bool IsAscii(View<Char> text) {
     return std::all_of(text.begin(), text.end(), [](Char c) { return c > Char(0x20) && c < Char(0x7F); });
 }
 
-// Text from the document for a line: printable ASCII, and not too long.
 // The first character from p below limit (at most 0x80), or end. Bytes go
 // eight at a time: in the word, the lowest byte flagged is the first below.
 template <typename Char>
 const Char* FirstBelow(const Char* p, const Char* end, unsigned limit) {
     if constexpr (sizeof(Char) == 1) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101u;
         while (end - p >= 8) {
             std::uint64_t word;
             std::memcpy(&word, p, 8);
@@ -137,7 +138,6 @@ const Char* FirstBelow(const Char* p, const Char* end, unsigned limit) {
 template <typename Char>
 const Char* FindChar(const Char* p, const Char* end, Char c) {
     if constexpr (sizeof(Char) == 1) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101u;
         const std::uint64_t pattern = static_cast<unsigned char>(c) * kOnes;
         for (int words = 0; words < 4 && end - p >= 8; ++words, p += 8) {
             std::uint64_t word;
@@ -167,7 +167,6 @@ Llaneza Plainness(View<Char> value) {
     const Char* p = value.data();
     const Char* const end = p + value.size();
     if constexpr (sizeof(Char) == 1) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101u;
         for (; end - p >= 8; p += 8) {
             std::uint64_t word;
             std::memcpy(&word, p, 8);
@@ -191,6 +190,7 @@ bool IsPlainInValue(char c) {
     return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '"' && c != '\'';
 }
 
+// Text from the document for a line: printable ASCII, and not too long.
 template <typename Char>
 std::u16string ForLine(View<Char> text) {
     std::u16string out;
@@ -326,7 +326,7 @@ struct Lugar {
     bool xsiLibre;           // xsi is bound to nothing here
     std::size_t real = kNoHay;   // its xsi:schemaLocation, as an index of ubicaciones
     std::size_t errata = kNoHay; // its xmlns:schemaLocation
-    std::vector<std::size_t> agregar;  // the usos whose pair goes here
+    std::vector<const UbicacionSat*> agregar;  // the pairs that go here
 };
 
 // An xsi:schemaLocation, or the typo that stands for one.
@@ -476,26 +476,26 @@ private:
     // The same, and where its first colon is (npos for none).
     View<Char> Name(std::size_t& i, std::size_t& colon) const {
         const Char* const start = t_.data() + i;
-        const Char* const end = t_.data() + t_.size();
         const Char* first = nullptr;
-        const Char* p = start;
-        if constexpr (sizeof(Char) == 1) {
-            p = PastLetters(p, end, first);
-        } else {
-            for (; p != end && !EndsName(*p); ++p) {
-                if (*p == Char(':') && !first) first = p;
-            }
-        }
+        const Char* const p = PastName(start, t_.data() + t_.size(), first);
         colon = first ? std::size_t(first - start) : kNoHay;
         i += std::size_t(p - start);
         return View<Char>(start, std::size_t(p - start));
+    }
+
+    // Past the name that starts at p, first on its first colon.
+    static const Char* PastName(const Char* p, const Char* end, const Char*& colon) {
+        if constexpr (sizeof(Char) == 1) return PastLetters(p, end, colon);
+        for (; p != end && !EndsName(*p); ++p) {
+            if (*p == Char(':') && !colon) colon = p;
+        }
+        return p;
     }
 
     // Past the name's characters from p, eight bytes at a time: every byte
     // that ends a name, and the colon, is below 0x40, so only those need a
     // closer look.
     static const char* PastLetters(const char* p, const char* end, const char*& colon) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101u;
         while (true) {
             while (end - p >= 8) {
                 std::uint64_t word;
@@ -616,13 +616,7 @@ private:
             if (p == antes) return Falta::kMalFormado;
             const Char* const at = p;
             const Char* colon = nullptr;
-            if constexpr (sizeof(Char) == 1) {
-                p = PastLetters(p, stop, colon);
-            } else {
-                for (; p != stop && !EndsName(*p); ++p) {
-                    if (*p == Char(':') && !colon) colon = p;
-                }
-            }
+            p = PastName(p, stop, colon);
             if (p == at) return Falta::kMalFormado;
             const View<Char> nombre(at, std::size_t(p - at));
             while (p != stop && IsBlank(*p)) ++p;
@@ -938,7 +932,7 @@ private:
             auto lugar = std::find_if(u.lugares.begin(), u.lugares.end(),
                                       [&](std::size_t l) { return Takes(lugares_[l]); });
             if (lugar == u.lugares.end()) return Fail(Falta::kValorImpar, u);
-            lugares_[*lugar].agregar.push_back(std::size_t(&u - usos_.data()));
+            lugares_[*lugar].agregar.push_back(*row);
             d.agregados.emplace_back(u.espacio);
         }
         return Edits(d, correcciones);
@@ -960,9 +954,8 @@ private:
         std::vector<std::size_t> moved;  // tokens of a typo merged into its element's value
         for (Lugar<Char>& lugar : lugares_) {
             std::string pairs;
-            for (std::size_t u : lugar.agregar) {
-                Falta falta = Falta::kNinguna;
-                pairs += " " + std::string(usos_[u].espacio) + " " + std::string((*Row(usos_[u], falta))->ubicacion);
+            for (const UbicacionSat* row : lugar.agregar) {
+                pairs += " " + std::string(row->espacio) + " " + std::string(row->ubicacion);
             }
             const bool renames = lugar.errata != kNoHay && !errataUsada_;
             std::size_t value = lugar.real;
@@ -978,10 +971,8 @@ private:
                     d.ediciones.push_back({typo.antes, typo.fin + 1 - typo.antes, ""});
                     pairs = said + pairs;
                 } else {
-                    std::string name;
                     if (!lugar.prefijoXsi.empty()) {
-                        name = Narrow(lugar.prefijoXsi);
-                        d.ediciones.push_back({typo.nombre, 5, name});
+                        d.ediciones.push_back({typo.nombre, 5, Narrow(lugar.prefijoXsi)});
                     } else if (lugar.xsiLibre) {
                         d.ediciones.push_back(
                             {typo.nombre, 20, "xmlns:xsi=\"" + std::string(kXsi) + "\" xsi:schemaLocation"});
