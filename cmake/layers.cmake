@@ -1,11 +1,12 @@
 # The layer rule, checked at every configure: which project folders a folder
 # may include from, and which outside headers it may see. Toolkit-free code
-# sees only the C++ standard library (no ".h" in angle brackets, no Qt); a
+# sees only the C++ standard library (no ".h" in angle brackets, no Qt, save
+# a compiler's intrinsics where named); a
 # backend's private headers ("NAME-posix.h", "NAME-win32.h") are seen only by
 # that backend's own files; each layer's library links only the layers below.
 
 function(_dz_check_folder folder)
-  cmake_parse_arguments(ARG "STANDARD_ONLY" "FORBID" "MAY_USE" ${ARGN})
+  cmake_parse_arguments(ARG "STANDARD_ONLY" "FORBID;INTRINSICS" "MAY_USE" ${ARGN})
   file(GLOB files ${PROJECT_SOURCE_DIR}/${folder}/*.h ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
   foreach(file ${files})
     get_filename_component(name ${file} NAME)
@@ -29,7 +30,8 @@ function(_dz_check_folder folder)
         endif()
       elseif(line MATCHES "include[ \t]*<([^>]+)>")
         set(header ${CMAKE_MATCH_1})
-        if(ARG_STANDARD_ONLY AND NOT backend AND (header MATCHES "\\.h$" OR header MATCHES "^Q"))
+        if(ARG_STANDARD_ONLY AND NOT backend AND (header MATCHES "\\.h$" OR header MATCHES "^Q")
+           AND NOT (ARG_INTRINSICS AND header STREQUAL ARG_INTRINSICS))
           message(FATAL_ERROR "${folder}/${name} includes <${header}>: only the standard library here")
         endif()
         if(ARG_FORBID AND header MATCHES "${ARG_FORBID}")
@@ -61,7 +63,8 @@ endfunction()
 function(dz_check_layers)
   _dz_check_folder(platform STANDARD_ONLY)
   _dz_check_folder(support STANDARD_ONLY MAY_USE platform)
-  _dz_check_folder(app STANDARD_ONLY MAY_USE support platform)
+  # The compiler's SSE2 intrinsics are instructions, not the system.
+  _dz_check_folder(app STANDARD_ONLY INTRINSICS emmintrin.h MAY_USE support platform)
   _dz_check_folder(ui-qt MAY_USE app support platform FORBID "\\.h$")
   _dz_check_folder(ui-win32 MAY_USE app support platform FORBID "^Q")
   _dz_check_links(dzplatform)
