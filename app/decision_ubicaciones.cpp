@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/decision_tfd.h"
 
 namespace app {
@@ -28,17 +32,42 @@ constexpr std::string_view kSatSeguro = "https://www.sat.gob.mx/";
 constexpr std::string_view kTypo = "schemaLocation";
 constexpr std::size_t kNoHay = std::string_view::npos;
 
-// A byte of one in each of a word's eight: the searches below go a word at a time.
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-
 template <typename Char>
 using View = std::basic_string_view<Char>;
 template <typename Char>
 using Text = std::basic_string<Char>;
 
+// The blanks XML knows.
+constexpr std::array<bool, 256> kBlank = [] {
+    std::array<bool, 256> blank{};
+    for (unsigned char c : std::string_view(" \t\r\n")) blank[c] = true;
+    return blank;
+}();
+
 template <typename Char>
 bool IsBlank(Char c) {
-    return c <= Char(' ') && (c == Char(' ') || c == Char('\t') || c == Char('\r') || c == Char('\n'));
+    const auto unit = static_cast<std::make_unsigned_t<Char>>(c);
+    return (sizeof(Char) == 1 || unit < 256) && kBlank[unit & 0xFF];
+}
+
+// Past the blanks from p.
+template <typename Char>
+const Char* PastBlanks(const Char* p, const Char* end) {
+    while (p != end && IsBlank(*p)) ++p;
+    return p;
+}
+
+// Eight bytes from p as one word, and four, for the comparisons below.
+std::uint64_t Word(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
+std::uint32_t HalfWord(const char* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, 4);
+    return word;
 }
 
 // What ends a name: XML's names are checked no further, so that every name
@@ -55,10 +84,39 @@ bool EndsName(Char c) {
     return unit < 256 && kEndsName[unit];
 }
 
+// Equality of two texts as long, for the short names of a tag, without a
+// call for each: bytes go a word at a time, the last word overlapping the
+// one before.
+template <typename Char>
+bool SameUnits(View<Char> a, View<Char> b) {
+    if constexpr (sizeof(Char) == 1) {
+        const std::size_t n = a.size();
+        if (n >= 8) {
+            for (std::size_t i = 0; i + 8 < n; i += 8) {
+                if (Word(a.data() + i) != Word(b.data() + i)) return false;
+            }
+            return Word(a.data() + n - 8) == Word(b.data() + n - 8);
+        }
+        if (n >= 4) {
+            return HalfWord(a.data()) == HalfWord(b.data()) && HalfWord(a.data() + n - 4) == HalfWord(b.data() + n - 4);
+        }
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+// Texts of any length.
+template <typename Char>
+bool Same(View<Char> a, View<Char> b) {
+    return a.size() == b.size() && SameUnits(a, b);
+}
+
 template <typename Char>
 bool Is(View<Char> text, std::string_view ascii) {
     if constexpr (sizeof(Char) == 1) {
-        return text == ascii;
+        return Same(text, ascii);
     } else {
         if (text.size() != ascii.size()) return false;
         for (std::size_t i = 0; i < ascii.size(); ++i) {
@@ -66,16 +124,6 @@ bool Is(View<Char> text, std::string_view ascii) {
         }
         return true;
     }
-}
-
-// Equality for the short names of a tag, without a call for each.
-template <typename Char>
-bool Same(View<Char> a, View<Char> b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) return false;
-    }
-    return true;
 }
 
 template <typename Char>
@@ -113,41 +161,77 @@ bool IsAscii(View<Char> text) {
     return std::all_of(text.begin(), text.end(), [](Char c) { return c > Char(0x20) && c < Char(0x7F); });
 }
 
-// The first character from p below limit (at most 0x80), or end. Bytes go
-// eight at a time: in the word, the lowest byte flagged is the first below.
-template <typename Char>
-const Char* FirstBelow(const Char* p, const Char* end, unsigned limit) {
-    if constexpr (sizeof(Char) == 1) {
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            const std::uint64_t below = (word - limit * kOnes) & ~word & (0x80 * kOnes);
-            if (below != 0) return p + std::countr_zero(below) / 8;
-            p += 8;
-        }
-        while (p != end && static_cast<unsigned char>(*p) >= limit) ++p;
-    } else {
-        while (p != end && unsigned(*p) >= limit) ++p;
+// Sixteen bytes classified at once: bit i of a mask stands for p[i]. The
+// marks an invoice's markup needs are mostly a few bytes apart, so that
+// one branch, not one per byte, decides where a search ends.
+constexpr std::ptrdiff_t kBloque = 16;
+
+#if defined(__SSE2__)
+// Every x86-64 has these instructions.
+__m128i Block(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+unsigned Mask(__m128i flags) { return unsigned(_mm_movemask_epi8(flags)); }
+
+unsigned BlockIs(const char* p, char c) { return Mask(_mm_cmpeq_epi8(Block(p), _mm_set1_epi8(c))); }
+
+// Bytes in [low, high].
+unsigned BlockIn(const char* p, unsigned char low, unsigned char high) {
+    const __m128i block = Block(p);
+    const __m128i clamped = _mm_min_epu8(_mm_max_epu8(block, _mm_set1_epi8(char(low))), _mm_set1_epi8(char(high)));
+    return Mask(_mm_cmpeq_epi8(clamped, block));
+}
+#else
+unsigned BlockIs(const char* p, char c) {
+    unsigned hits = 0;
+    for (int i = 0; i < kBloque; ++i) hits |= unsigned(p[i] == c) << i;
+    return hits;
+}
+
+unsigned BlockIn(const char* p, unsigned char low, unsigned char high) {
+    unsigned hits = 0;
+    for (int i = 0; i < kBloque; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        hits |= unsigned(c >= low && c <= high) << i;
     }
+    return hits;
+}
+#endif
+
+// Every byte that ends a name in the block at p, and a few more: those
+// below '-', '/', and ';' to '?'.
+unsigned Stops(const char* p) { return BlockIn(p, 0, '-' - 1) | BlockIs(p, '/') | BlockIn(p, ';', '?'); }
+
+// The first character from p below limit, or end.
+template <unsigned char limit, typename Char>
+const Char* FirstBelow(const Char* p, const Char* end) {
+    if constexpr (sizeof(Char) == 1) {
+        for (; end - p >= kBloque; p += kBloque) {
+            if (const unsigned hits = BlockIn(p, 0, limit - 1)) return p + std::countr_zero(hits);
+        }
+    }
+    while (p != end && std::make_unsigned_t<Char>(*p) >= limit) ++p;
     return p;
 }
 
 // The first c from p, or nullptr. Most of what is searched in an invoice
 // is a few bytes long, where a call to memchr costs more than the search:
-// the first words go eight bytes at a time here.
-template <typename Char>
-const Char* FindChar(const Char* p, const Char* end, Char c) {
+// the first blocks are looked at here.
+template <char c, typename Char>
+const Char* FindChar(const Char* p, const Char* end) {
     if constexpr (sizeof(Char) == 1) {
-        const std::uint64_t pattern = static_cast<unsigned char>(c) * kOnes;
-        for (int words = 0; words < 4 && end - p >= 8; ++words, p += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            const std::uint64_t x = word ^ pattern;
-            const std::uint64_t zero = (x - kOnes) & ~x & (0x80 * kOnes);
-            if (zero != 0) return p + std::countr_zero(zero) / 8;
+        if (end - p >= kBloque) {
+            if (const unsigned hits = BlockIs(p, c)) return p + std::countr_zero(hits);
+            p += kBloque;
+        }
+        if (end - p >= 4 * kBloque) {
+            const std::uint64_t hits = std::uint64_t(BlockIs(p, c)) | std::uint64_t(BlockIs(p + kBloque, c)) << 16 |
+                                       std::uint64_t(BlockIs(p + 2 * kBloque, c)) << 32 |
+                                       std::uint64_t(BlockIs(p + 3 * kBloque, c)) << 48;
+            if (hits != 0) return p + std::countr_zero(hits);
+            p += 4 * kBloque;
         }
     }
-    return p == end ? nullptr : std::char_traits<Char>::find(p, std::size_t(end - p), c);
+    return p == end ? nullptr : std::char_traits<Char>::find(p, std::size_t(end - p), Char(c));
 }
 
 // What a value needs before it reads as a parser gives it.
@@ -155,7 +239,7 @@ enum class Llaneza { kLlano, kNormalizar, kMenor };
 
 // kMenor for a value holding '<', which no document may; kNormalizar for
 // one with a reference or a tab or line end; kLlano for the rest. Bytes go
-// eight at a time, '<' and every byte below the apostrophe flagged.
+// a block at a time, '<' and every byte below the apostrophe flagged.
 template <typename Char>
 Llaneza Plainness(View<Char> value) {
     Llaneza found = Llaneza::kLlano;
@@ -167,14 +251,9 @@ Llaneza Plainness(View<Char> value) {
     const Char* p = value.data();
     const Char* const end = p + value.size();
     if constexpr (sizeof(Char) == 1) {
-        for (; end - p >= 8; p += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            const std::uint64_t lt = word ^ ('<' * kOnes);
-            const std::uint64_t flags =
-                (((word - '\'' * kOnes) & ~word) | ((lt - kOnes) & ~lt)) & (0x80 * kOnes);
-            if (flags == 0) continue;
-            for (int i = 0; i < 8; ++i) {
+        for (; end - p >= kBloque; p += kBloque) {
+            if ((BlockIs(p, '<') | BlockIn(p, 0, '\'' - 1)) == 0) continue;
+            for (int i = 0; i < kBloque; ++i) {
                 if (!look(p[i])) return Llaneza::kMenor;
             }
         }
@@ -312,8 +391,8 @@ struct Uso {
     bool conVersion = false;  // an element of it was met, with its version
     std::string version;
     bool versionDada = false;
-    std::vector<std::size_t> lugares;  // elements that use it, in order, up to one that can take the pair
-    bool buscando = true;
+    std::size_t ultimo = kNoHay;  // the last element that uses it
+    bool buscando = true;         // no element that uses it can take the pair yet
 };
 
 // An element whose start tag may be edited.
@@ -355,7 +434,19 @@ struct Atributo {
     std::size_t antes, at, valor, fin;
     Clase clase;
     std::size_t colon;
+    bool otroColon;         // a second colon: no name a parser takes
     Enlace<Char>* espacio;  // a prefixed one's, once resolved
+};
+
+// Where an attribute's pieces stand in the text.
+template <typename Char>
+struct Pieza {
+    const Char* at;        // its name
+    const Char* tras;      // past its name
+    const Char* colon;     // the name's first colon, or nullptr
+    bool otroColon;
+    const Char* comilla;   // its value's opening quote
+    const Char* fin;       // its closing quote; nullptr for none
 };
 
 template <typename Char>
@@ -373,8 +464,14 @@ struct Memoria {
     std::vector<Enlace<Char>> enlaces;
     std::vector<std::pair<View<Char>, std::size_t>> abiertos;
     std::vector<Lugar<Char>> lugares;
+    std::vector<Uso> usos;
+    // Each namespace's elements, in order, up to one that can take the pair.
+    std::vector<std::pair<std::size_t, std::size_t>> lugaresDeUso;
     std::vector<Ubicaciones<Char>> ubicaciones;
     std::vector<Token<Char>> tokens;
+    // The rows of the table of the namespaces met before: a batch looks up
+    // the same few again and again.
+    std::vector<std::pair<std::size_t, std::size_t>> filas;
 };
 
 template <typename Char>
@@ -385,16 +482,20 @@ public:
           atributos_(memoria.atributos),
           enlaces_(memoria.enlaces),
           abiertos_(memoria.abiertos),
+          usos_(memoria.usos),
+          lugaresDeUso_(memoria.lugaresDeUso),
           lugares_(memoria.lugares),
           ubicaciones_(memoria.ubicaciones),
-          tokens_(memoria.tokens) {
+          tokens_(memoria.tokens),
+          filas_(memoria.filas) {
         atributos_.clear();
         enlaces_.clear();
         abiertos_.clear();
         lugares_.clear();
         ubicaciones_.clear();
         tokens_.clear();
-        usos_.reserve(8);
+        usos_.clear();
+        lugaresDeUso_.clear();
     }
 
     DecisionUbicaciones Decide() {
@@ -422,10 +523,10 @@ private:
         std::size_t pos = 0;
         bool raiz = false;
         while (true) {
-            const Char* const found = FindChar(t_.data() + std::min(pos, t_.size()), t_.data() + t_.size(), Char('<'));
+            const Char* const found = FindChar<'<'>(t_.data() + std::min(pos, t_.size()), t_.data() + t_.size());
             if (!found) break;
             const std::size_t lt = std::size_t(found - t_.data());
-            const View<Char> rest = t_.substr(lt);
+            const View<Char> rest(t_.data() + lt, t_.size() - lt);
             const Char next = rest.size() > 1 ? rest[1] : Char(0);
             std::size_t end;
             if (next == Char('?')) {
@@ -442,10 +543,17 @@ private:
                 if (falta != Falta::kNinguna) return falta;
             } else if (next == Char('/')) {
                 if (abiertos_.empty()) return Falta::kMalFormado;
+                const View<Char> open = abiertos_.back().first;
                 std::size_t i = lt + 2;
-                const View<Char> name = Name(i);
-                while (i < t_.size() && IsBlank(t_[i])) ++i;
-                if (i >= t_.size() || t_[i] != Char('>') || !Same(name, abiertos_.back().first)) return Falta::kMalFormado;
+                // Mostly the open element's name and '>': a name holds nothing that ends one.
+                if (i + open.size() < t_.size() && t_[i + open.size()] == Char('>') &&
+                    SameUnits(View<Char>(t_.data() + i, open.size()), open)) {
+                    i += open.size();
+                } else {
+                    const View<Char> name = Name(i);
+                    i = std::size_t(PastBlanks(t_.data() + i, t_.data() + t_.size()) - t_.data());
+                    if (i >= t_.size() || t_[i] != Char('>') || !Same(name, open)) return Falta::kMalFormado;
+                }
                 Unbind(abiertos_.back().second);
                 abiertos_.pop_back();
                 end = i + 1;
@@ -470,55 +578,64 @@ private:
 
     View<Char> Name(std::size_t& i) const {
         std::size_t colon;
-        return Name(i, colon);
+        bool otro;
+        return Name(i, colon, otro);
     }
 
-    // The same, and where its first colon is (npos for none).
-    View<Char> Name(std::size_t& i, std::size_t& colon) const {
+    // The same, where its first colon is (npos for none) and whether another follows.
+    View<Char> Name(std::size_t& i, std::size_t& colon, bool& otro) const {
         const Char* const start = t_.data() + i;
         const Char* first = nullptr;
-        const Char* const p = PastName(start, t_.data() + t_.size(), first);
+        otro = false;
+        const Char* const p = PastName(start, t_.data() + t_.size(), first, otro);
         colon = first ? std::size_t(first - start) : kNoHay;
         i += std::size_t(p - start);
         return View<Char>(start, std::size_t(p - start));
     }
 
-    // Past the name that starts at p, first on its first colon.
-    static const Char* PastName(const Char* p, const Char* end, const Char*& colon) {
-        if constexpr (sizeof(Char) == 1) return PastLetters(p, end, colon);
+    // Past the name that starts at p, colon on its first colon, otro set
+    // by another.
+    static const Char* PastName(const Char* p, const Char* end, const Char*& colon, bool& otro) {
+        if constexpr (sizeof(Char) == 1) return PastLetters(p, end, colon, otro);
         for (; p != end && !EndsName(*p); ++p) {
-            if (*p == Char(':') && !colon) colon = p;
+            if (*p == Char(':')) Colon(p, colon, otro);
         }
         return p;
     }
 
-    // Past the name's characters from p, eight bytes at a time: every byte
-    // that ends a name, and the colon, is below 0x40, so only those need a
-    // closer look.
-    static const char* PastLetters(const char* p, const char* end, const char*& colon) {
-        while (true) {
-            while (end - p >= 8) {
-                std::uint64_t word;
-                std::memcpy(&word, p, 8);
-                const std::uint64_t low = (word - 0x40 * kOnes) & ~word & (0x80 * kOnes);
-                if (low == 0) {
-                    p += 8;
-                    continue;
-                }
-                // The first flagged byte is below 0x40; later flags may be borrows.
-                p += std::countr_zero(low) / 8;
-                break;
-            }
-            if (end - p < 8) {
-                for (; p != end && !EndsName(*p); ++p) {
-                    if (*p == ':' && !colon) colon = p;
-                }
-                return p;
-            }
-            if (EndsName(*p)) return p;
-            if (*p == ':' && !colon) colon = p;
-            ++p;  // a digit, '-', '.' or ':'
+    static void Colon(const Char* p, const Char*& colon, bool& otro) {
+        if (colon) {
+            otro = true;
+        } else {
+            colon = p;
         }
+    }
+
+    // Past the name's characters from p, a block at a time: only the
+    // bytes flagged as stops need a closer look.
+    static const char* PastLetters(const char* p, const char* end, const char*& colon, bool& otro) {
+        for (; end - p >= kBloque; p += kBloque) {
+            const unsigned colons = BlockIs(p, ':');
+            unsigned stops = Stops(p);
+            for (; stops != 0; stops &= stops - 1) {
+                const int i = std::countr_zero(stops);
+                if (!EndsName(p[i])) continue;  // a control character or '#' to ',' in the name
+                Colons(p, colons & ((1u << i) - 1), colon, otro);
+                return p + i;
+            }
+            Colons(p, colons, colon, otro);
+        }
+        for (; p != end && !EndsName(*p); ++p) {
+            if (*p == ':') Colon(p, colon, otro);
+        }
+        return p;
+    }
+
+    // The colons flagged in the block at p.
+    static void Colons(const char* p, unsigned colons, const char*& colon, bool& otro) {
+        if (colons == 0) return;
+        Colon(p + std::countr_zero(colons), colon, otro);
+        if ((colons & (colons - 1)) != 0) otro = true;
     }
 
     // A DOCTYPE is passed over, unless it declares entities or attributes
@@ -555,7 +672,7 @@ private:
     // A value as the parser gives it; nothing for a reference it cannot
     // replace. Kept for the document's life, so that views of it hold.
     std::optional<View<Char>> Value(const Atributo<Char>& a) {
-        const View<Char> raw = t_.substr(a.valor, a.fin - a.valor);
+        const View<Char> raw(t_.data() + a.valor, a.fin - a.valor);
         switch (Plainness(raw)) {
             case Llaneza::kLlano: return raw;
             case Llaneza::kMenor: return std::nullopt;  // only the values read are held to that
@@ -591,7 +708,9 @@ private:
 
     Falta StartTag(std::size_t lt, std::size_t& end) {
         std::size_t i = lt + 1;
-        const View<Char> name = Name(i);
+        std::size_t colon;
+        bool otro;
+        const View<Char> name = Name(i, colon, otro);
         if (name.empty()) return Falta::kMalFormado;
         atributos_.clear();
         versiones_[0].reset();
@@ -604,28 +723,34 @@ private:
         const Char* p = text + i;
         while (true) {
             const Char* const antes = p;
-            while (p != stop && IsBlank(*p)) ++p;
-            if (p == stop) return Falta::kMalFormado;
-            if (*p == Char('>')) break;
-            if (*p == Char('/')) {
-                if (p + 1 == stop || p[1] != Char('>')) return Falta::kMalFormado;
-                vacio = true;
-                ++p;
-                break;
+            Pieza<Char> a{};
+            bool usual = false;
+            if constexpr (sizeof(Char) == 1) usual = Usual(p, stop, a);
+            if (!usual) {
+                p = PastBlanks(p, stop);
+                if (p == stop) return Falta::kMalFormado;
+                if (*p == Char('>')) break;
+                if (*p == Char('/')) {
+                    if (p + 1 == stop || p[1] != Char('>')) return Falta::kMalFormado;
+                    vacio = true;
+                    ++p;
+                    break;
+                }
+                if (p == antes) return Falta::kMalFormado;
+                a.at = p;
+                a.tras = PastName(p, stop, a.colon, a.otroColon);
+                if (a.tras == a.at) return Falta::kMalFormado;
+                p = PastBlanks(a.tras, stop);
+                if (p == stop || *p != Char('=')) return Falta::kMalFormado;
+                p = PastBlanks(p + 1, stop);
+                if (p == stop || (*p != Char('"') && *p != Char('\''))) return Falta::kMalFormado;
+                a.comilla = p;
+                a.fin = *p == Char('"') ? FindChar<'"'>(p + 1, stop) : FindChar<'\''>(p + 1, stop);
             }
-            if (p == antes) return Falta::kMalFormado;
-            const Char* const at = p;
-            const Char* colon = nullptr;
-            p = PastName(p, stop, colon);
-            if (p == at) return Falta::kMalFormado;
-            const View<Char> nombre(at, std::size_t(p - at));
-            while (p != stop && IsBlank(*p)) ++p;
-            if (p == stop || *p != Char('=')) return Falta::kMalFormado;
-            ++p;
-            while (p != stop && IsBlank(*p)) ++p;
-            if (p == stop || (*p != Char('"') && *p != Char('\''))) return Falta::kMalFormado;
-            const Char* const fin = FindChar(p + 1, stop, *p);
-            if (!fin) return Falta::kMalFormado;
+            if (!a.fin) return Falta::kMalFormado;
+            const Char* const at = a.at;
+            const Char* const colon = a.colon;
+            const View<Char> nombre(at, std::size_t(a.tras - at));
             // Of the unprefixed ones, only the version tells anything here.
             const bool llano = !colon && *at != Char('x');
             if (!llano || nombre.size() == 7) {
@@ -633,10 +758,11 @@ private:
                 const Atributo<Char> atributo{nombre,
                                               std::size_t(antes - text),
                                               std::size_t(at - text),
-                                              std::size_t(p + 1 - text),
-                                              std::size_t(fin - text),
+                                              std::size_t(a.comilla + 1 - text),
+                                              std::size_t(a.fin - text),
                                               Kind(nombre, c),
                                               c,
+                                              a.otroColon,
                                               nullptr};
                 if (atributo.clase != Clase::kLlano) {
                     atributos_.push_back(atributo);
@@ -647,20 +773,43 @@ private:
                     version = atributo;
                 }
             }
-            p = fin + 1;
+            p = a.fin + 1;
             tras = std::size_t(p - text);
         }
         i = std::size_t(p - text);
         end = i + 1;
         const std::size_t marca = enlaces_.size();
         if (Falta falta = Declarations(); falta != Falta::kNinguna) return falta;
-        if (Falta falta = Uses(lt, tras, name); falta != Falta::kNinguna) return falta;
+        if (Falta falta = Uses(lt, tras, name, colon, otro); falta != Falta::kNinguna) return falta;
         if (vacio) {
             Unbind(marca);
         } else {
             abiertos_.emplace_back(name, marca);
         }
         return Falta::kNinguna;
+    }
+
+    // The usual attribute, one blank, its name, '=' and '"', read from the
+    // masks of the two blocks at q, without a branch for each byte; false
+    // for any other, which is read byte by byte. The first of the bytes
+    // flagged as stops past the blank is where the name ends, if it is '='.
+    static bool Usual(const char* q, const char* stop, Pieza<char>& a) {
+        if (stop - q < 2 * kBloque || q[0] != ' ') return false;
+        auto both = [q](auto mask) { return mask(q) | mask(q + kBloque) << kBloque; };
+        const unsigned stops = both([](const char* b) { return Stops(b); }) & ~1u;
+        const int e = std::countr_zero(stops);
+        if (e < 2 || e > 2 * kBloque - 2) return false;
+        const unsigned quotes = both([](const char* b) { return BlockIs(b, '"'); });
+        if (q[e] != '=' || ((quotes >> (e + 1)) & 1) == 0) return false;
+        const unsigned colons = both([](const char* b) { return BlockIs(b, ':'); }) & ((1u << e) - 1);
+        a.at = q + 1;
+        a.tras = q + e;
+        a.colon = colons == 0 ? nullptr : q + std::countr_zero(colons);
+        a.otroColon = (colons & (colons - 1)) != 0;
+        a.comilla = q + e + 1;
+        const unsigned closing = e + 2 < 2 * kBloque ? quotes >> (e + 2) : 0;
+        a.fin = closing != 0 ? q + e + 2 + std::countr_zero(closing) : FindChar<'"'>(q + 2 * kBloque, stop);
+        return true;
     }
 
     static Clase Kind(View<Char> nombre, std::size_t colon) {
@@ -687,7 +836,7 @@ private:
     Falta Declare(const Atributo<Char>& a) {
         const View<Char> prefijo = a.clase == Clase::kDefecto ? View<Char>() : a.nombre.substr(6);
         if (a.clase != Clase::kDefecto &&
-            (prefijo.empty() || prefijo.find(Char(':')) != kNoHay || Is(prefijo, "xmlns"))) {
+            (prefijo.empty() || a.otroColon || Is(prefijo, "xmlns"))) {
             return Falta::kMalFormado;
         }
         const std::optional<View<Char>> espacio = Value(a);
@@ -703,11 +852,10 @@ private:
     // The namespace of a prefixed name; false for a name a parser refuses:
     // a prefix bound to nothing, or more than one colon. The xml prefix
     // gives nullptr: its namespace is never the SAT's.
-    bool Resolve(View<Char> qname, std::size_t colon, Enlace<Char>*& enlace) {
+    bool Resolve(View<Char> qname, std::size_t colon, bool otro, Enlace<Char>*& enlace) {
         enlace = nullptr;
-        const View<Char> prefijo = qname.substr(0, colon);
-        const View<Char> local = qname.substr(colon + 1);
-        if (prefijo.empty() || local.empty() || local.find(Char(':')) != kNoHay) return false;
+        const View<Char> prefijo(qname.data(), colon);
+        if (prefijo.empty() || colon + 1 == qname.size() || otro) return false;
         if (Is(prefijo, "schemaLocation")) errataUsada_ = true;
         if (Is(prefijo, "xml")) return true;
         enlace = Bound(prefijo);
@@ -715,7 +863,7 @@ private:
     }
 
     // The SAT's namespace uses, and the place for their pairs, of the tag at lt.
-    Falta Uses(std::size_t lt, std::size_t tras, View<Char> name) {
+    Falta Uses(std::size_t lt, std::size_t tras, View<Char> name, std::size_t colon, bool otro) {
         std::size_t lugar = kNoHay;
         auto place = [&]() {
             if (lugar == kNoHay) {
@@ -724,11 +872,18 @@ private:
             }
             return lugar;
         };
+        // Most elements are the one before again: the same prefix in the
+        // same scope, no attribute that tells anything, and a namespace whose
+        // use is settled.
+        const View<Char> prefijo(name.data(), colon == kNoHay ? 0 : colon);
+        const bool sinAtributos = atributos_.empty() && !otro && colon + 1 != name.size();
+        if (sinAtributos && igual_.cambios == cambios_ && igual_.hecho && Same(igual_.prefijo, prefijo)) {
+            return Falta::kNinguna;
+        }
         Enlace<Char>* espacio = nullptr;
-        const std::size_t colon = name.find(Char(':'));
         if (colon == kNoHay) {
             espacio = Bound({});
-        } else if (!Resolve(name, colon, espacio)) {
+        } else if (!Resolve(name, colon, otro, espacio)) {
             return Falta::kMalFormado;
         }
         std::size_t real = kNoHay;
@@ -739,7 +894,7 @@ private:
                 if (errata == kNoHay) return doctype_ ? Falta::kDoctype : Falta::kMalFormado;
             }
             if (a.clase != Clase::kPrefijado) continue;
-            if (!Resolve(a.nombre, a.colon, a.espacio)) return Falta::kMalFormado;
+            if (!Resolve(a.nombre, a.colon, a.otroColon, a.espacio)) return Falta::kMalFormado;
             if (a.espacio && Is(a.espacio->espacio, kXsi) && Is(a.nombre.substr(a.colon + 1), kTypo)) {
                 // Two prefixes for it make one attribute twice.
                 if (real != kNoHay) return Falta::kMalFormado;
@@ -754,7 +909,16 @@ private:
         for (const Atributo<Char>& a : atributos_) {
             if (a.espacio) Use(*a.espacio, false, place);
         }
+        if (sinAtributos) igual_ = {prefijo, cambios_, Settled(espacio)};
         return Falta::kNinguna;
+    }
+
+    // Whether another use of the namespace changes nothing.
+    bool Settled(const Enlace<Char>* enlace) const {
+        if (!enlace || enlace->uso == -2) return true;
+        if (enlace->uso < 0) return false;
+        const Uso& u = usos_[std::size_t(enlace->uso)];
+        return u.conVersion && !u.buscando;
     }
 
     template <typename Where>
@@ -775,8 +939,9 @@ private:
         }
         if (!u.buscando) return;
         const std::size_t lugar = place();
-        if (!u.lugares.empty() && u.lugares.back() == lugar) return;
-        u.lugares.push_back(lugar);
+        if (u.ultimo == lugar) return;
+        u.ultimo = lugar;
+        lugaresDeUso_.emplace_back(std::size_t(uso), lugar);
         u.buscando = !Takes(lugares_[lugar]);
     }
 
@@ -788,17 +953,16 @@ private:
             if (Is(espacio, usos_[i].espacio)) return int(i);
         }
         Uso u;
-        std::string narrow;
-        std::string_view name;
-        if constexpr (sizeof(Char) == 1) {
-            name = espacio;
-        } else {
-            narrow = Narrow(espacio);
-            name = narrow;
+        const auto table = UbicacionesSat();
+        auto seen = std::find_if(filas_.begin(), filas_.end(),
+                                 [&](const auto& rows) { return Is(espacio, table[rows.first].espacio); });
+        if (seen == filas_.end()) {
+            const std::string name = Narrow(espacio);
+            if (auto rows = Filas().find(name); rows != Filas().end()) seen = filas_.insert(filas_.end(), rows->second);
         }
-        if (auto rows = Filas().find(name); rows != Filas().end()) {
-            std::tie(u.fila, u.filas) = rows->second;
-            u.espacio = UbicacionesSat()[u.fila].espacio;
+        if (seen != filas_.end()) {
+            std::tie(u.fila, u.filas) = *seen;
+            u.espacio = table[u.fila].espacio;
         } else {
             u.espacio = *desconocidos_.emplace_back(std::make_unique<std::string>(Narrow(espacio)));
         }
@@ -852,7 +1016,7 @@ private:
             if (p == end) break;
             const Char* start = p;
             // Blanks are all below '!'; any other character there is a word's.
-            while ((p = FirstBelow(p, end, '!')) != end && !IsBlank(*p)) ++p;
+            while ((p = FirstBelow<'!'>(p, end)) != end && !IsBlank(*p)) ++p;
             const std::size_t at = std::size_t(start - begin);
             tokens_.push_back({View<Char>(start, std::size_t(p - start)), referencias ? kNoHay : a.valor + at});
             ++u.cuantos;
@@ -896,43 +1060,41 @@ private:
     Falta Completa(DecisionUbicaciones& d) {
         // The canonical text of each word to correct, by token.
         std::vector<std::pair<std::size_t, std::string_view>> correcciones;
-        for (const Uso& u : usos_) {
+        for (std::size_t uso = 0; uso < usos_.size(); ++uso) {
+            const Uso& u = usos_[uso];
+            Falta falta = Falta::kNinguna;
+            const std::optional<const UbicacionSat*> row = Row(u, falta);
             bool paired = false;
-            std::vector<std::size_t> wrong;
+            bool corrected = false;
             for (const Ubicaciones<Char>& ub : ubicaciones_) {
                 if (!Counts(ub)) continue;
                 for (std::size_t k = ub.primero; k + 1 < ub.primero + ub.cuantos; k += 2) {
                     if (!Is(tokens_[k].text, u.espacio)) continue;
                     paired = true;
-                    if (IsSatUrl(tokens_[k + 1].text)) wrong.push_back(k + 1);
+                    const View<Char> loc = tokens_[k + 1].text;
+                    if (!IsSatUrl(loc) || (row && Is(loc, (*row)->ubicacion))) continue;
+                    if (!row) {
+                        if (u.filas == 0) continue;  // the SAT's, but not known here: left as it is
+                        const auto table = UbicacionesSat();
+                        const bool one = std::any_of(table.begin() + std::ptrdiff_t(u.fila),
+                                                     table.begin() + std::ptrdiff_t(u.fila + u.filas),
+                                                     [&](const UbicacionSat& r) { return Is(loc, r.ubicacion); });
+                        if (one) continue;
+                        return Fail(falta, u);
+                    }
+                    if (tokens_[k + 1].at == kNoHay) return Fail(Falta::kReferencias, u);
+                    correcciones.emplace_back(k + 1, (*row)->ubicacion);
+                    corrected = true;
                 }
-            }
-            Falta falta = Falta::kNinguna;
-            const std::optional<const UbicacionSat*> row = Row(u, falta);
-            bool corrected = false;
-            for (std::size_t k : wrong) {
-                const View<Char> loc = tokens_[k].text;
-                if (row && Is(loc, (*row)->ubicacion)) continue;
-                if (!row) {
-                    if (u.filas == 0) continue;  // the SAT's, but not known here: left as it is
-                    const auto table = UbicacionesSat();
-                    const bool one = std::any_of(table.begin() + std::ptrdiff_t(u.fila),
-                                                 table.begin() + std::ptrdiff_t(u.fila + u.filas),
-                                                 [&](const UbicacionSat& r) { return Is(loc, r.ubicacion); });
-                    if (one) continue;
-                    return Fail(falta, u);
-                }
-                if (tokens_[k].at == kNoHay) return Fail(Falta::kReferencias, u);
-                correcciones.emplace_back(k, (*row)->ubicacion);
-                corrected = true;
             }
             if (corrected) d.corregidos.emplace_back(u.espacio);
             if (paired) continue;
             if (!row) return Fail(falta, u);
-            auto lugar = std::find_if(u.lugares.begin(), u.lugares.end(),
-                                      [&](std::size_t l) { return Takes(lugares_[l]); });
-            if (lugar == u.lugares.end()) return Fail(Falta::kValorImpar, u);
-            lugares_[*lugar].agregar.push_back(*row);
+            auto lugar = std::find_if(lugaresDeUso_.begin(), lugaresDeUso_.end(), [&](const auto& l) {
+                return l.first == uso && Takes(lugares_[l.second]);
+            });
+            if (lugar == lugaresDeUso_.end()) return Fail(Falta::kValorImpar, u);
+            lugares_[lugar->second].agregar.push_back(*row);
             d.agregados.emplace_back(u.espacio);
         }
         return Edits(d, correcciones);
@@ -1045,13 +1207,22 @@ private:
         std::uint64_t cambios;
         bool hecho;
     } visto_{{}, nullptr, 0, false};
+    // The last element's prefix, while enlaces_ is as it was then, and
+    // whether another like it changes nothing.
+    struct {
+        View<Char> prefijo;
+        std::uint64_t cambios;
+        bool hecho;
+    } igual_{{}, 0, false};
     std::vector<std::pair<View<Char>, std::size_t>>& abiertos_;  // open elements and their scope's start
     std::vector<std::unique_ptr<Text<Char>>> valores_;  // made only for values with references
-    std::vector<Uso> usos_;
+    std::vector<Uso>& usos_;
+    std::vector<std::pair<std::size_t, std::size_t>>& lugaresDeUso_;
     std::vector<std::unique_ptr<std::string>> desconocidos_;  // SAT namespaces the table lacks
     std::vector<Lugar<Char>>& lugares_;
     std::vector<Ubicaciones<Char>>& ubicaciones_;
     std::vector<Token<Char>>& tokens_;
+    std::vector<std::pair<std::size_t, std::size_t>>& filas_;
     std::string espacioFalta_;
     std::string versionFalta_;
 };
