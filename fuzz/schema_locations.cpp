@@ -203,6 +203,19 @@ void CheckEdits(const app::DecisionUbicaciones& decision, std::size_t size) {
     }
 }
 
+// A batch's reader keeps its memory from one document to the next: it
+// decides each as a fresh one does.
+void CheckReusedAlike(std::string_view bytes, const app::DecisionUbicaciones& fresh) {
+    static app::LectorUbicaciones batch;
+    const app::DecisionUbicaciones reused = batch.Decide(bytes);
+    fuzz::Expect(reused.falta == fresh.falta && reused.hecho == fresh.hecho && reused.usados == fresh.usados &&
+                     reused.agregados == fresh.agregados && reused.corregidos == fresh.corregidos &&
+                     reused.renombrado == fresh.renombrado && reused.motivo == fresh.motivo,
+                 "the batch's reader decides apart");
+    fuzz::Expect(app::Aplicadas(bytes, reused.ediciones) == app::Aplicadas(bytes, fresh.ediciones),
+                 "the batch's reader edits apart");
+}
+
 void CheckWidenedAlike(std::string_view bytes, const app::DecisionUbicaciones& onBytes) {
     const std::u16string widened = fuzz::Widened(bytes);
     const app::DecisionUbicaciones onText = app::DecideUbicaciones(std::u16string_view(widened));
@@ -268,6 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const app::DecisionUbicaciones decision = app::DecideUbicaciones(bytes);
     CheckEdits(decision, bytes.size());
+    CheckReusedAlike(bytes, decision);
     CheckWidenedAlike(bytes, decision);
 
     const Reading reading = Read(input);

@@ -189,6 +189,7 @@ TEST(DecisionUbicacionesTest, DocumentsNotWellFormedWhereItReadsAreLeft) {
         whole.substr(0, whole.rfind("</cfdi:Complemento>")),     // elements left open
         Root(Xsi(), "<t:TimbreFiscalDigital Version=\"1.1\"/>"),  // a prefix bound to nothing
         Root(Xsi(), "<a></b>"),                                  // an end tag of another element
+        Root(Xsi(), "<a></ab>"),                                 // another whose name begins as its own
         Root(Xsi(), "<a x=\"1\"y=\"2\"/>"),                      // attributes run together
         Root(Xsi(), "<a xmlns:x=\"<\"/>"),  // a declaration that cannot be one
         Root(Xsi(), "<!-- unclosed"),
@@ -219,6 +220,40 @@ TEST(DecisionUbicacionesTest, ManyAttributesAndDeepNestingAreReadToTheEnd) {
     EXPECT_EQ(decision.falta, Falta::kNinguna);
     EXPECT_EQ(decision.agregados, std::vector<std::string>{"http://www.sat.gob.mx/TimbreFiscalDigital"});
     EXPECT_NE(Completed(document).find("Version=\"1.1\" UUID=\"x\"" + Located(kTfd11) + "/>"), std::string::npos);
+}
+
+// Bytes are read sixteen at a time, UTF-16 one unit at a time: both decide
+// alike on names and values of every length around the blocks' sizes, and
+// on every cut of a document; a batch's reader decides as a fresh one.
+TEST(DecisionUbicacionesTest, BytesReadABlockAtATimeDecideAsUtf16) {
+    app::LectorUbicaciones batch;
+    auto alike = [&](const std::string& document) {
+        SCOPED_TRACE(document);
+        const app::DecisionUbicaciones bytes = DecideUbicaciones(document);
+        const std::string completed = app::Aplicadas(document, bytes.ediciones);
+        const std::u16string wide(document.begin(), document.end());
+        const app::DecisionUbicaciones units = DecideUbicaciones(std::u16string_view(wide));
+        EXPECT_EQ(units.falta, bytes.falta);
+        EXPECT_EQ(units.usados, bytes.usados);
+        EXPECT_EQ(app::Aplicadas(wide, units.ediciones), std::u16string(completed.begin(), completed.end()));
+        const app::DecisionUbicaciones reused = batch.Decide(document);
+        EXPECT_EQ(reused.falta, bytes.falta);
+        EXPECT_EQ(reused.usados, bytes.usados);
+        EXPECT_EQ(app::Aplicadas(document, reused.ediciones), completed);
+    };
+    for (int n = 1; n <= 40; ++n) {
+        const std::string name(std::size_t(n), 'N');
+        const std::string value(std::size_t(n * 2), 'v');
+        for (const std::string& attributes :
+             {" " + name + "=\"" + value + "\"", " tfd:" + name + "=\"1\"", " " + name + "=\"a\" x=\"1\"",
+              " " + name + " = '" + value + "'", " " + name + "\t=\"\"", " xmlns:a" + name + "=\"urn:" + value + "\"",
+              " a:" + name + "=\"1\"", " tfd:" + name + ":c=\"1\"", " " + name + "#=\"1\"", " " + name + "=\"<\""}) {
+            alike(Root(Xsi() + Located(kCfd4) + attributes, kStamp));
+            alike(Bare(attributes, "<cfdi:" + name + "/><cfdi:" + name + "></cfdi:" + name + " >"));
+        }
+    }
+    const std::string document = Root(Xsi() + Located(kCfd4) + " Serie=\"A\" Folio=\"61783\"", kStamp);
+    for (std::size_t cut = 0; cut <= document.size(); ++cut) alike(document.substr(0, cut));
 }
 
 TEST(DecisionUbicacionesTest, TheLineSaysWhatWasDone) {
