@@ -835,8 +835,12 @@ private:
 
     Falta Declare(const Atributo<Char>& a) {
         const View<Char> prefijo = a.clase == Clase::kDefecto ? View<Char>() : a.nombre.substr(6);
+        // A prefix is a name, which may not begin with a digit, '-' or '.':
+        // one that does would be written into the names the edits make.
         if (a.clase != Clase::kDefecto &&
-            (prefijo.empty() || a.otroColon || Is(prefijo, "xmlns"))) {
+            (prefijo.empty() || a.otroColon || Is(prefijo, "xmlns") ||
+             (prefijo[0] >= Char('0') && prefijo[0] <= Char('9')) || prefijo[0] == Char('-') ||
+             prefijo[0] == Char('.'))) {
             return Falta::kMalFormado;
         }
         const std::optional<View<Char>> espacio = Value(a);

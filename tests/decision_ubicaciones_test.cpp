@@ -192,6 +192,7 @@ TEST(DecisionUbicacionesTest, DocumentsNotWellFormedWhereItReadsAreLeft) {
         Root(Xsi(), "<a></ab>"),                                 // another whose name begins as its own
         Root(Xsi(), "<a x=\"1\"y=\"2\"/>"),                      // attributes run together
         Root(Xsi(), "<a xmlns:x=\"<\"/>"),  // a declaration that cannot be one
+        Root(" xmlns:8si=\"" + std::string(kXsiNs) + "\"", ""),  // a prefix that is no name
         Root(Xsi(), "<!-- unclosed"),
         whole + "<otra/>",  // a second root
         Root(Xsi() + " xmlns:schemaLocation=\"a b\" xmlns:schemaLocation=\"c d\"", ""),  // an attribute twice
