@@ -147,12 +147,15 @@ bool IsSatUrl(View<Char> text) {
     return false;
 }
 
+// Text to set beside the table's, which is ASCII, and to build edits from,
+// which must be: a unit beyond a byte stands as 0xFF, which is neither, and
+// not as its low byte, which could make another name or version of it.
 template <typename Char>
 std::string Narrow(View<Char> text) {
     if constexpr (sizeof(Char) == 1) return std::string(text);
     std::string out;
     out.reserve(text.size());
-    for (Char c : text) out.push_back(static_cast<char>(c));
+    for (Char c : text) out.push_back(static_cast<char>(unsigned(c) < 0x100 ? unsigned(c) : 0xFFu));
     return out;
 }
 

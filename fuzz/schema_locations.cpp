@@ -6,6 +6,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -216,15 +217,36 @@ void CheckReusedAlike(std::string_view bytes, const app::DecisionUbicaciones& fr
                  "the batch's reader edits apart");
 }
 
+// A reference to a character beyond ASCII stands for its UTF-8 bytes in
+// the bytes and for one unit in the widened text, so the names holding one
+// are spelled apart there.
+bool HasWideReference(std::string_view bytes) {
+    for (std::size_t at = bytes.find("&#"); at != std::string_view::npos; at = bytes.find("&#", at + 2)) {
+        const bool hex = at + 2 < bytes.size() && bytes[at + 2] == 'x';
+        unsigned long value = 0;
+        for (std::size_t i = at + (hex ? 3 : 2); i < bytes.size() && value < 0x80; ++i) {
+            const int digit = std::isxdigit(static_cast<unsigned char>(bytes[i])) == 0 ? -1
+                              : std::isdigit(static_cast<unsigned char>(bytes[i])) != 0
+                                  ? bytes[i] - '0'
+                                  : std::tolower(static_cast<unsigned char>(bytes[i])) - 'a' + 10;
+            if (digit < 0 || (!hex && digit > 9)) break;
+            value = value * (hex ? 16 : 10) + unsigned(digit);
+        }
+        if (value >= 0x80) return true;
+    }
+    return false;
+}
+
 void CheckWidenedAlike(std::string_view bytes, const app::DecisionUbicaciones& onBytes) {
     const std::u16string widened = fuzz::Widened(bytes);
     const app::DecisionUbicaciones onText = app::DecideUbicaciones(std::u16string_view(widened));
     fuzz::Expect(onText.falta == onBytes.falta && onText.hecho == onBytes.hecho, "the widened text decides apart");
-    fuzz::Expect(onText.usados == onBytes.usados, "the widened text finds other namespaces");
+    const bool spelledApart = HasWideReference(bytes);
+    fuzz::Expect(spelledApart || onText.usados == onBytes.usados, "the widened text finds other namespaces");
     fuzz::Expect(onText.agregados == onBytes.agregados && onText.corregidos == onBytes.corregidos &&
                      onText.renombrado == onBytes.renombrado,
                  "the widened text names other changes");
-    fuzz::Expect(onText.motivo == onBytes.motivo, "the widened text gives another reason");
+    fuzz::Expect(spelledApart || onText.motivo == onBytes.motivo, "the widened text gives another reason");
     fuzz::Expect(onText.ediciones.size() == onBytes.ediciones.size(), "the widened text has other edits");
     for (std::size_t i = 0; i < onText.ediciones.size(); ++i) {
         const app::Reemplazo &a = onText.ediciones[i], &b = onBytes.ediciones[i];

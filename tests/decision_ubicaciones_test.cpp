@@ -257,6 +257,21 @@ TEST(DecisionUbicacionesTest, BytesReadABlockAtATimeDecideAsUtf16) {
     for (std::size_t cut = 0; cut <= document.size(); ++cut) alike(document.substr(0, cut));
 }
 
+// U+0134 and U+0131 end in the bytes of '4' and '1': a UTF-16 namespace or
+// version holding them is none of the table's.
+TEST(DecisionUbicacionesTest, Utf16UnitsBeyondAByteMatchNoNamespaceOrVersion) {
+    const std::u16string xsi = u" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
+    const std::u16string otherNamespace = u"<c:Comprobante xmlns:c=\"http://www.sat.gob.mx/cfd/\u0134\"" + xsi +
+                                          u" Version=\"4.0\"/>";
+    EXPECT_EQ(DecideUbicaciones(std::u16string_view(otherNamespace)).falta, Falta::kSinUbicacionConocida);
+    const std::u16string otherVersion =
+        u"<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\"" + xsi +
+        u" xsi:schemaLocation=\"http://www.sat.gob.mx/cfd/4 http://www.sat.gob.mx/sitio_internet/cfd/4/cfdv40.xsd\" "
+        u"Version=\"4.0\"><tfd:TimbreFiscalDigital xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\" "
+        u"Version=\"1.\u0131\"/></cfdi:Comprobante>";
+    EXPECT_EQ(DecideUbicaciones(std::u16string_view(otherVersion)).falta, Falta::kVersionDesconocida);
+}
+
 TEST(DecisionUbicacionesTest, TheLineSaysWhatWasDone) {
     const std::string document =
         Root(Xsi() + " xmlns:schemaLocation=\"http://www.sat.gob.mx/cfd/4 "
