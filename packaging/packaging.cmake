@@ -27,13 +27,19 @@ if(WIN32)
   set(dz_zip ${CMAKE_BINARY_DIR}/${dz_package_name}.zip)
   set(dz_wxs ${CMAKE_CURRENT_LIST_DIR}/DodeZededo2018.wxs)
   # Both programs side by side: wixl takes its sources by names relative to
-  # where it runs, and the zip holds them without folders.
+  # where it runs, and the zip holds them without folders. They ship
+  # stripped (a twentieth of the size, and no build paths in debug
+  # information); the build's own copies keep theirs for debugging.
   set(dz_stage ${CMAKE_BINARY_DIR}/package-files)
   file(MAKE_DIRECTORY ${dz_stage})
+  if(NOT CMAKE_STRIP)
+    message(FATAL_ERROR "no strip for the Windows programs (MinGW-w64's binutils)")
+  endif()
 
   add_custom_command(
     OUTPUT ${dz_msi} ${dz_zip}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:DodeZededo2018> $<TARGET_FILE:corrige-cfdi> ${dz_stage}
+    COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE_NAME:DodeZededo2018> $<TARGET_FILE_NAME:corrige-cfdi>
     COMMAND ${WIXL} --arch x64 --output ${dz_msi}
             --define Version=${PROJECT_VERSION}
             --define ProductCode=${DZ_PRODUCT_CODE}

@@ -54,6 +54,25 @@ while read -r link; do
 done <<<"$(shortcuts)"
 echo "msi-roundtrip: installed in $folder, shortcut in the Start menu" >&2
 
+# What ships, from the MSI and from the zip: stripped, with no path of the
+# machine that built it, and still with its version resource and manifest.
+source_dir=$(realpath "$(dirname "$0")/..")
+zip=${msi%.msi}.zip
+unzipped=$(mktemp -d)
+trap 'rm -rf "$unzipped"; wine_prefix_end' EXIT
+(cd "$unzipped" && cmake -E tar xf "$zip")
+for program in "$installed/DodeZededo2018.exe" "$installed/corrige-cfdi.exe" "$unzipped"/*.exe; do
+  ! x86_64-w64-mingw32-objdump -h "$program" | grep -q '\.debug' || fail "$program ships with debug information"
+  grep -qaF 'requestedExecutionLevel' "$program" || fail "$program ships without its manifest"
+  grep -qaP 'F\x00i\x00l\x00e\x00V\x00e\x00r\x00s\x00i\x00o\x00n' "$program" ||
+    fail "$program ships without its version resource"
+  for path in "$source_dir" "$build"; do
+    ! grep -qaF "$path" "$program" || fail "$program holds the build path $path"
+  done
+done
+[ "$(ls "$unzipped"/*.exe | wc -l)" -eq 2 ] || fail "the zip does not hold the two programs"
+echo "msi-roundtrip: the programs in the MSI and the zip are stripped and hold no build path" >&2
+
 sample_folder "$c/facturas"
 status=0
 "$wine" "$folder\\corrige-cfdi.exe" 'C:\facturas' </dev/null >"$WINEPREFIX/run.out" 2>"$WINEPREFIX/run.err" || status=$?
