@@ -9,6 +9,7 @@
 #include "platform/errno-posix.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
+#include "platform/held_file.h"
 #include "platform/io-posix.h"
 #include "platform/paths-posix.h"
 
@@ -37,11 +38,12 @@ AppendFile::AppendFile(std::u16string_view path) : open_(std::make_unique<Open>(
     std::optional<FileAttributes> attributes = OpenFileAttributes(fd.get(), hostPath);
     if (!attributes || attributes->readOnly || attributes->directory) throw IoError(kErrorAccessDenied, path);
     // Another writer holds its lock for one line.
-    WaitWhileHeld(path, [&] {
+    const bool taken = WaitWhileHeld([&] {
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return true;
         if (errno != EWOULDBLOCK && errno != EINTR) throw IoError(WindowsCodeFromErrno(errno, hostPath), path);
         return false;
     });
+    if (!taken) throw IoError(kErrorSharingViolation, path);
     open_->fd = std::move(fd);
     open_->path = path;
 }

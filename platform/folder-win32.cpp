@@ -4,6 +4,7 @@
 
 #include "platform/error.h"
 #include "platform/handle-win32.h"
+#include "platform/held_file.h"
 
 namespace platform {
 
@@ -25,11 +26,17 @@ std::optional<FileTime> EntryTime(const std::wstring& name) {
 FileRead ReadNamed(const std::wstring& name, std::u16string_view path) {
     FileRead read;
     auto fail = [&](unsigned code) { read.error = std::make_exception_ptr(FileOpenError(path, code)); };
-    // Readers share the file with each other, not with a writer.
-    Handle file(::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Readers share the file with each other, not with a writer; one that
+    // holds it a moment without sharing it (a scanner) is waited for.
+    Handle file;
+    DWORD err = ERROR_SUCCESS;
+    WaitWhileHeld([&] {
+        file = Handle(::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        err = file.valid() ? ERROR_SUCCESS : ::GetLastError();
+        return !IsHeld(err);
+    });
     if (!file.valid()) {
-        const DWORD err = ::GetLastError();
         read.lastWrite = EntryTime(name);
         fail(err);
         return read;

@@ -80,6 +80,10 @@ FILETIME ToFiletime(FileTime time);
 // The version of the file open as file, info being its information record.
 FileVersion VersionOf(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info);
 
+// What Windows answers while another program holds a file a moment
+// (held_file.h): a share mode that leaves ours out, or a range locked.
+inline bool IsHeld(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
 // A path up to and with its last separator ("\\" or "/"), or its drive
 // ("X:") when it has none; empty for a bare name: where a file beside it goes.
 std::wstring FolderPartOf(const std::wstring& path);

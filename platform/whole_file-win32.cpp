@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/atomic_file-win32.h"
 #include "platform/error.h"
 #include "platform/handle-win32.h"
+#include "platform/held_file.h"
 
 namespace platform {
 
@@ -49,20 +51,33 @@ std::wstring FullPath(const std::wstring& name) {
 constexpr DWORD kRefusedAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
 
+// The version of the file named, as it stands now; nothing when it cannot
+// be looked at. Opened for its attributes only, which no share mode refuses.
+std::optional<FileVersion> VersionNow(const std::wstring& name) {
+    Handle file(::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file.valid() || !::GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
+    return VersionOf(file.get(), info);
+}
+
 }  // namespace
 
 struct RewriteBatch::Entry {
-    Entry(std::u16string_view path, Handle original, std::wstring target, DWORD attributes)
+    Entry(std::u16string_view path, Handle original, std::optional<FileVersion> held, std::wstring target,
+          DWORD attributes)
         : path(path),
           original(std::move(original)),
+          held(held),
           target(std::move(target)),
           attributes(attributes),
           temp(FolderPartOf(this->target), kTemporaryStem) {}
 
-    std::u16string path;  // as given, for the errors
-    Handle original;      // held until its own rename, when the file exists
-    std::wstring target;  // where the content lives
-    DWORD attributes;     // the file's own, to pass to the new content
+    std::u16string path;                // as given, for the errors
+    Handle original;                    // held until its own rename, when the file exists
+    std::optional<FileVersion> held;    // its version while held
+    std::wstring target;                // where the content lives
+    DWORD attributes;                   // the file's own, to pass to the new content
     AtomicFile temp;
 };
 
@@ -77,10 +92,16 @@ bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::op
     const std::wstring name = Wide(path);
     // Opening the file itself for writing is what Windows checks. Held open
     // until the commit without sharing writes, it keeps other writers out
-    // meanwhile, and readers that would not share the file with a writer.
-    Handle original(::CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    const DWORD openError = ::GetLastError();
+    // meanwhile, and readers that would not share the file with a writer;
+    // one that holds it a moment (a scanner) is waited for.
+    Handle original;
+    DWORD openError = ERROR_SUCCESS;
+    WaitWhileHeld([&] {
+        original = Handle(::CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        openError = original.valid() ? ERROR_SUCCESS : ::GetLastError();
+        return !IsHeld(openError);
+    });
     const bool existed = original.valid();
     if (!existed && openError != ERROR_FILE_NOT_FOUND) throw FileCreateError(path, openError);
     // The file read is gone: another writer took it.
@@ -89,6 +110,7 @@ bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::op
     // As Windows makes a file.
     DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
     std::wstring target;
+    std::optional<FileVersion> held;
     if (existed) {
         // Root may open what Windows would refuse a user, and the system
         // refuses no hidden or system file opened this way.
@@ -99,9 +121,8 @@ bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::op
         }
         // Held without sharing writes or deletes, the file can be neither
         // changed nor put out of its name's place while it is open.
-        if (expected && VersionOf(original.get(), info) != *expected) {
-            throw FileCreateError(path, kErrorSharingViolation);
-        }
+        held = VersionOf(original.get(), info);
+        if (expected && *held != *expected) throw FileCreateError(path, kErrorSharingViolation);
         attributes = info.dwFileAttributes;
         // The content is replaced where it lives: a link's target, in its own
         // folder, so the link stays a link.
@@ -112,7 +133,7 @@ bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::op
     if (target.empty()) target = FullPath(name);
     if (target.empty()) throw FileCreateError(path, ::GetLastError());
 
-    auto entry = std::make_unique<Entry>(path, std::move(original), target, attributes);
+    auto entry = std::make_unique<Entry>(path, std::move(original), held, target, attributes);
     AtomicFile& temp = entry->temp;
     if (!temp.Made()) throw FileCreateError(path, ::GetLastError());
     if (!temp.Write(bytes)) {
@@ -148,9 +169,16 @@ void RewriteBatch::Commit(const std::function<void(std::size_t i)>& placed) {
             // the new file and finds it is not the one it read.
             const bool existed = entry.original.valid();
             entry.original.Close();
-            if (!entry.temp.TakePlace(entry.target, existed, entry.attributes)) {
-                throw FileCreateError(entry.path, ::GetLastError());
-            }
+            // A program that reads each file (a scanner) may take it now, for
+            // a moment: the rename is tried again while the file is as it was.
+            bool inPlace = false;
+            DWORD error = ERROR_SUCCESS;
+            WaitWhileHeld([&] {
+                inPlace = entry.temp.TakePlace(entry.target, existed, entry.attributes);
+                error = inPlace ? ERROR_SUCCESS : ::GetLastError();
+                return inPlace || !IsHeld(error) || !entry.held || VersionNow(entry.target) != entry.held;
+            });
+            if (!inPlace) throw FileCreateError(entry.path, error);
             folders.push_back(entry.temp.folder());
             if (placed) placed(i);
         }

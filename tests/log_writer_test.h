@@ -1,35 +1,11 @@
 #pragma once
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 
-#include "platform/append_file.h"
+#include "tests/driven_wait.h"
 #include "tests/scratch.h"
 
 class LogWriterTest : public ScratchTest {
 protected:
     static std::filesystem::path Fatal() { return Host(u"c:\\fatalerr.txt"); }
-};
-
-// The wait for a held file driven by the test instead of the clock: each
-// pause moves the time on by its length at once, after whatever the test
-// has happen at it (another writer letting go). In place while it lives.
-class DrivenWait final : public platform::HeldFileWait {
-public:
-    DrivenWait() { platform::SetHeldFileWait(this); }
-    ~DrivenWait() override { platform::SetHeldFileWait(nullptr); }
-    DrivenWait(const DrivenWait&) = delete;
-    DrivenWait& operator=(const DrivenWait&) = delete;
-
-    std::chrono::steady_clock::time_point Now() override { return std::chrono::steady_clock::time_point() + waited; }
-    void Sleep(std::chrono::milliseconds pause) override {
-        ++pauses;
-        if (atPause) atPause(pauses);
-        waited += pause;
-    }
-
-    std::function<void(int pause)> atPause;  // pauses counted from 1
-    int pauses = 0;
-    std::chrono::milliseconds waited{0};
 };

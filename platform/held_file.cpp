@@ -1,15 +1,12 @@
-#include "platform/append_file.h"
+#include "platform/held_file.h"
 
 #include <algorithm>
 #include <thread>
-
-#include "platform/error.h"
 
 namespace platform {
 
 namespace {
 
-// A hold lasts one line: two seconds is long past one, and not forever.
 constexpr std::chrono::seconds kLongestWait(2);
 constexpr std::chrono::milliseconds kFirstPause(1), kLongestPause(20);
 
@@ -30,13 +27,14 @@ HeldFileWait& CurrentWait() {
 
 void SetHeldFileWait(HeldFileWait* wait) { g_wait = wait; }
 
-void AppendFile::WaitWhileHeld(std::u16string_view path, const std::function<bool()>& attempt) {
+bool WaitWhileHeld(const std::function<bool()>& attempt) {
     HeldFileWait& wait = CurrentWait();
     const auto giveUp = wait.Now() + kLongestWait;
     for (auto pause = kFirstPause; !attempt(); pause = std::min(pause * 2, kLongestPause)) {
-        if (wait.Now() >= giveUp) throw IoError(kErrorSharingViolation, path);
+        if (wait.Now() >= giveUp) return false;
         wait.Sleep(pause);
     }
+    return true;
 }
 
 }  // namespace platform
