@@ -6,7 +6,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
-#include <cctype>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/decision_ubicaciones.h"
@@ -221,18 +222,12 @@ void CheckReusedAlike(std::string_view bytes, const app::DecisionUbicaciones& fr
 // the bytes and for one unit in the widened text, so the names holding one
 // are spelled apart there.
 bool HasWideReference(std::string_view bytes) {
+    const char* const end = bytes.data() + bytes.size();
     for (std::size_t at = bytes.find("&#"); at != std::string_view::npos; at = bytes.find("&#", at + 2)) {
         const bool hex = at + 2 < bytes.size() && bytes[at + 2] == 'x';
         unsigned long value = 0;
-        for (std::size_t i = at + (hex ? 3 : 2); i < bytes.size() && value < 0x80; ++i) {
-            const int digit = std::isxdigit(static_cast<unsigned char>(bytes[i])) == 0 ? -1
-                              : std::isdigit(static_cast<unsigned char>(bytes[i])) != 0
-                                  ? bytes[i] - '0'
-                                  : std::tolower(static_cast<unsigned char>(bytes[i])) - 'a' + 10;
-            if (digit < 0 || (!hex && digit > 9)) break;
-            value = value * (hex ? 16 : 10) + unsigned(digit);
-        }
-        if (value >= 0x80) return true;
+        const std::errc error = std::from_chars(bytes.data() + at + (hex ? 3 : 2), end, value, hex ? 16 : 10).ec;
+        if (error == std::errc::result_out_of_range || (error == std::errc() && value >= 0x80)) return true;
     }
     return false;
 }

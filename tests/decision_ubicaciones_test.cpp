@@ -16,12 +16,6 @@ using app::Falta;
 namespace {
 
 constexpr char kXsiNs[] = "http://www.w3.org/2001/XMLSchema-instance";
-constexpr char kCfd4[] = "http://www.sat.gob.mx/cfd/4 http://www.sat.gob.mx/sitio_internet/cfd/4/cfdv40.xsd";
-constexpr char kTfd11[] =
-    "http://www.sat.gob.mx/TimbreFiscalDigital "
-    "http://www.sat.gob.mx/sitio_internet/cfd/TimbreFiscalDigital/TimbreFiscalDigitalv11.xsd";
-constexpr char kImplocal[] =
-    "http://www.sat.gob.mx/implocal http://www.sat.gob.mx/sitio_internet/cfd/implocal/implocal.xsd";
 
 // A CFDI 4.0 root with the attributes given, around body.
 std::string Root(const std::string& attributes, const std::string& body) {
@@ -62,55 +56,55 @@ struct Caso {
 
 std::vector<Caso> Casos() {
     const std::string xsi = Xsi();
-    const std::string root = xsi + Located(kCfd4);
+    const std::string root = xsi + Located(kCfd4Pair);
     std::string seedStamp = kOpening + kUuid;
     return {
-        {"complete, the stamp's pair on the root", Root(xsi + Located(std::string(kCfd4) + " " + kTfd11), kStamp),
-         Root(xsi + Located(std::string(kCfd4) + " " + kTfd11), kStamp)},
+        {"complete, the stamp's pair on the root", Root(xsi + Located(std::string(kCfd4Pair) + " " + kTfd11Pair), kStamp),
+         Root(xsi + Located(std::string(kCfd4Pair) + " " + kTfd11Pair), kStamp)},
         {"the stamp rule's opening gets the stamp rule's insertion", Root(root, seedStamp),
          Root(root, kOpening + " " + kAttribute + " " + kUuid)},
         {"a stamp of another shape gets a new attribute after its last", Root(root, kStamp),
-         Root(root, kStamp.substr(0, kStamp.size() - 2) + Located(kTfd11) + "/>")},
+         Root(root, kStamp.substr(0, kStamp.size() - 2) + Located(kTfd11Pair) + "/>")},
         {"a complement's pair on the complement",
-         Root(xsi + Located(std::string(kCfd4) + " " + kTfd11),
+         Root(xsi + Located(std::string(kCfd4Pair) + " " + kTfd11Pair),
               "<implocal:ImpuestosLocales xmlns:implocal=\"http://www.sat.gob.mx/implocal\" version=\"1.0\"/>"),
-         Root(xsi + Located(std::string(kCfd4) + " " + kTfd11),
+         Root(xsi + Located(std::string(kCfd4Pair) + " " + kTfd11Pair),
               "<implocal:ImpuestosLocales xmlns:implocal=\"http://www.sat.gob.mx/implocal\" version=\"1.0\"" +
-                  Located(kImplocal) + "/>")},
+                  Located(kImplocalPair) + "/>")},
         {"appended inside the value the element has, in its quotes",
-         Root(" xmlns:xsi='" + std::string(kXsiNs) + "' xsi:schemaLocation='" + kCfd4 + "'",
+         Root(" xmlns:xsi='" + std::string(kXsiNs) + "' xsi:schemaLocation='" + kCfd4Pair + "'",
               "<tfd:TimbreFiscalDigital xmlns:tfd='http://www.sat.gob.mx/TimbreFiscalDigital' Version='1.1' "
               "xsi:schemaLocation=''/>"),
-         Root(" xmlns:xsi='" + std::string(kXsiNs) + "' xsi:schemaLocation='" + kCfd4 + "'",
+         Root(" xmlns:xsi='" + std::string(kXsiNs) + "' xsi:schemaLocation='" + kCfd4Pair + "'",
               "<tfd:TimbreFiscalDigital xmlns:tfd='http://www.sat.gob.mx/TimbreFiscalDigital' Version='1.1' "
-              "xsi:schemaLocation=' " + std::string(kTfd11) + "'/>")},
-        {"no xsi bound: declared first", Root("", ""), RootWith("", xsi + Located(kCfd4))},
+              "xsi:schemaLocation=' " + std::string(kTfd11Pair) + "'/>")},
+        {"no xsi bound: declared first", Root("", ""), RootWith("", xsi + Located(kCfd4Pair))},
         {"another prefix bound to the schema-instance namespace is used",
          Root(" xmlns:i=\"" + std::string(kXsiNs) + "\"", ""),
-         RootWith(" xmlns:i=\"" + std::string(kXsiNs) + "\"", " i:schemaLocation=\"" + std::string(kCfd4) + "\"")},
+         RootWith(" xmlns:i=\"" + std::string(kXsiNs) + "\"", " i:schemaLocation=\"" + std::string(kCfd4Pair) + "\"")},
         {"a default namespace and another prefix for the stamp",
-         "<Comprobante xmlns=\"http://www.sat.gob.mx/cfd/4\"" + xsi + Located(kCfd4) +
+         "<Comprobante xmlns=\"http://www.sat.gob.mx/cfd/4\"" + xsi + Located(kCfd4Pair) +
              " Version=\"4.0\"><t:TimbreFiscalDigital xmlns:t=\"http://www.sat.gob.mx/TimbreFiscalDigital\" "
              "Version=\"1.1\"/></Comprobante>",
-         "<Comprobante xmlns=\"http://www.sat.gob.mx/cfd/4\"" + xsi + Located(kCfd4) +
+         "<Comprobante xmlns=\"http://www.sat.gob.mx/cfd/4\"" + xsi + Located(kCfd4Pair) +
              " Version=\"4.0\"><t:TimbreFiscalDigital xmlns:t=\"http://www.sat.gob.mx/TimbreFiscalDigital\" "
-             "Version=\"1.1\"" + Located(kTfd11) + "/></Comprobante>"},
-        {"the typo renamed", Root(xsi + " xmlns:schemaLocation=\"" + kCfd4 + " " + kTfd11 + "\"", kStamp),
-         Root(xsi + Located(std::string(kCfd4) + " " + kTfd11), kStamp)},
-        {"the typo renamed, xsi declared with it", Root(" xmlns:schemaLocation=\"" + std::string(kCfd4) + "\"", ""),
-         Root(xsi + Located(kCfd4), "")},
+             "Version=\"1.1\"" + Located(kTfd11Pair) + "/></Comprobante>"},
+        {"the typo renamed", Root(xsi + " xmlns:schemaLocation=\"" + kCfd4Pair + " " + kTfd11Pair + "\"", kStamp),
+         Root(xsi + Located(std::string(kCfd4Pair) + " " + kTfd11Pair), kStamp)},
+        {"the typo renamed, xsi declared with it", Root(" xmlns:schemaLocation=\"" + std::string(kCfd4Pair) + "\"", ""),
+         Root(xsi + Located(kCfd4Pair), "")},
         {"the typo merged into the element's own value",
-         Root(xsi + Located(kCfd4) + " xmlns:schemaLocation=\"" + kTfd11 + "\"", kStamp),
-         Root(xsi + Located(std::string(kCfd4) + " " + kTfd11), kStamp)},
+         Root(xsi + Located(kCfd4Pair) + " xmlns:schemaLocation=\"" + kTfd11Pair + "\"", kStamp),
+         Root(xsi + Located(std::string(kCfd4Pair) + " " + kTfd11Pair), kStamp)},
         {"an old SAT location corrected, for the version the stamp declares",
-         Root(xsi + Located(std::string(kCfd4) +
+         Root(xsi + Located(std::string(kCfd4Pair) +
                             " http://www.sat.gob.mx/TimbreFiscalDigital "
                             "http://www.sat.gob.mx/TimbreFiscalDigital/TimbreFiscalDigitalv11.xsd"),
               kStamp),
-         Root(xsi + Located(std::string(kCfd4) + " " + kTfd11), kStamp)},
+         Root(xsi + Located(std::string(kCfd4Pair) + " " + kTfd11Pair), kStamp)},
         {"another version's schema corrected",
          Root(xsi + Located("http://www.sat.gob.mx/cfd/4 http://www.sat.gob.mx/sitio_internet/cfd/3/cfdv33.xsd"), ""),
-         Root(xsi + Located(kCfd4), "")},
+         Root(xsi + Located(kCfd4Pair), "")},
         {"relative and foreign locations stay",
          Root(xsi + Located("http://www.sat.gob.mx/cfd/4 cfdv40.xsd http://www.sat.gob.mx/TimbreFiscalDigital "
                             "http://example.com/tfd.xsd"),
@@ -129,7 +123,7 @@ std::vector<Caso> Casos() {
          "<!DOCTYPE cfdi:Comprobante>" + Root(root, "")},
         {"an odd value takes no pair: the next element that uses the namespace does",
          Bare(xsi + Located("http://www.sat.gob.mx/cfd/4"), "<cfdi:Emisor/>"),
-         Bare(xsi + Located("http://www.sat.gob.mx/cfd/4"), "<cfdi:Emisor" + Located(kCfd4) + "/>")},
+         Bare(xsi + Located("http://www.sat.gob.mx/cfd/4"), "<cfdi:Emisor" + Located(kCfd4Pair) + "/>")},
         {"an odd value and no other element", Bare(xsi + Located("http://www.sat.gob.mx/cfd/4"), ""),
          Bare(xsi + Located("http://www.sat.gob.mx/cfd/4"), ""), Falta::kValorImpar},
         {"xsi bound to another namespace", Root(" xmlns:xsi=\"urn:otro\"", ""), Root(" xmlns:xsi=\"urn:otro\"", ""),
@@ -172,7 +166,7 @@ TEST(DecisionUbicacionesTest, EachDocumentComesOutCompletedOrLeftWithItsReason) 
 }
 
 TEST(DecisionUbicacionesTest, TheStampRulesOpeningGetsExactlyTheStampRulesEdit) {
-    const std::string document = Root(Xsi() + Located(kCfd4), kOpening + kUuid);
+    const std::string document = Root(Xsi() + Located(kCfd4Pair), kOpening + kUuid);
     const app::Decision seed = app::Decide1803(std::string_view(document));
     ASSERT_EQ(seed.ediciones.size(), 1u);
     const app::DecisionUbicaciones decision = DecideUbicaciones(document);
@@ -216,11 +210,11 @@ TEST(DecisionUbicacionesTest, ManyAttributesAndDeepNestingAreReadToTheEnd) {
     for (int i = 0; i < 1000; ++i) deep += "<cfdi:Nodo>";
     deep += kStamp;
     for (int i = 0; i < 1000; ++i) deep += "</cfdi:Nodo>";
-    const std::string document = Root(Xsi() + Located(kCfd4) + attributes, deep);
+    const std::string document = Root(Xsi() + Located(kCfd4Pair) + attributes, deep);
     const app::DecisionUbicaciones decision = DecideUbicaciones(document);
     EXPECT_EQ(decision.falta, Falta::kNinguna);
     EXPECT_EQ(decision.agregados, std::vector<std::string>{"http://www.sat.gob.mx/TimbreFiscalDigital"});
-    EXPECT_NE(Completed(document).find("Version=\"1.1\" UUID=\"x\"" + Located(kTfd11) + "/>"), std::string::npos);
+    EXPECT_NE(Completed(document).find("Version=\"1.1\" UUID=\"x\"" + Located(kTfd11Pair) + "/>"), std::string::npos);
 }
 
 // Bytes are read sixteen at a time, UTF-16 one unit at a time: both decide
@@ -249,11 +243,11 @@ TEST(DecisionUbicacionesTest, BytesReadABlockAtATimeDecideAsUtf16) {
              {" " + name + "=\"" + value + "\"", " tfd:" + name + "=\"1\"", " " + name + "=\"a\" x=\"1\"",
               " " + name + " = '" + value + "'", " " + name + "\t=\"\"", " xmlns:a" + name + "=\"urn:" + value + "\"",
               " a:" + name + "=\"1\"", " tfd:" + name + ":c=\"1\"", " " + name + "#=\"1\"", " " + name + "=\"<\""}) {
-            alike(Root(Xsi() + Located(kCfd4) + attributes, kStamp));
+            alike(Root(Xsi() + Located(kCfd4Pair) + attributes, kStamp));
             alike(Bare(attributes, "<cfdi:" + name + "/><cfdi:" + name + "></cfdi:" + name + " >"));
         }
     }
-    const std::string document = Root(Xsi() + Located(kCfd4) + " Serie=\"A\" Folio=\"61783\"", kStamp);
+    const std::string document = Root(Xsi() + Located(kCfd4Pair) + " Serie=\"A\" Folio=\"61783\"", kStamp);
     for (std::size_t cut = 0; cut <= document.size(); ++cut) alike(document.substr(0, cut));
 }
 
@@ -282,7 +276,7 @@ TEST(DecisionUbicacionesTest, TheLineSaysWhatWasDone) {
               u"xsi:schemaLocation completado (agregado http://www.sat.gob.mx/TimbreFiscalDigital; corregido "
               u"http://www.sat.gob.mx/cfd/4; xmlns:schemaLocation renombrado) en C:\\f\\a.xml");
     EXPECT_EQ(decision.Linea(u"C:\\f\\a.xml", true).substr(0, 36), u"xsi:schemaLocation se completaria (a");
-    EXPECT_EQ(DecideUbicaciones(Root(Xsi() + Located(kCfd4), "")).Linea(u"C:\\f\\a.xml", false), u"");
+    EXPECT_EQ(DecideUbicaciones(Root(Xsi() + Located(kCfd4Pair), "")).Linea(u"C:\\f\\a.xml", false), u"");
     EXPECT_EQ(DecideUbicaciones(Root(" xmlns:xsi=\"urn:otro\"", "")).Linea(u"C:\\f\\a.xml", false),
               u"No se puede completar el prefijo xsi es de otro espacio de nombres C:\\f\\a.xml");
 }

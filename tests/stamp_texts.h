@@ -12,6 +12,16 @@ inline const std::string kAttribute =
     R"(xsi:schemaLocation="http://www.sat.gob.mx/TimbreFiscalDigital )"
     R"(http://www.sat.gob.mx/sitio_internet/cfd/TimbreFiscalDigital/TimbreFiscalDigitalv11.xsd")";
 
+// Schema location pairs (a namespace and the SAT's location of its schema),
+// written out as above.
+inline constexpr char kCfd4Pair[] =
+    "http://www.sat.gob.mx/cfd/4 http://www.sat.gob.mx/sitio_internet/cfd/4/cfdv40.xsd";
+inline constexpr char kTfd11Pair[] =
+    "http://www.sat.gob.mx/TimbreFiscalDigital "
+    "http://www.sat.gob.mx/sitio_internet/cfd/TimbreFiscalDigital/TimbreFiscalDigitalv11.xsd";
+inline constexpr char kImplocalPair[] =
+    "http://www.sat.gob.mx/implocal http://www.sat.gob.mx/sitio_internet/cfd/implocal/implocal.xsd";
+
 // The rest of a stamp after its opening, and an invoice around a stamp.
 inline const std::string kUuid =
     R"( UUID="ABCDEF01-2345-6789-ABCD-EF0123456789" FechaTimbrado="2018-03-05T10:00:00"/>)";

@@ -16,6 +16,7 @@
 
 #include "app/decision_ubicaciones.h"
 #include "platform/unicode.h"
+#include "tests/stamp_texts.h"
 
 namespace {
 
@@ -125,12 +126,6 @@ public:
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ValidationEnvironment);
 
 constexpr char kXsi[] = R"( xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance")";
-constexpr char kCfdiPair[] = "http://www.sat.gob.mx/cfd/4 http://www.sat.gob.mx/sitio_internet/cfd/4/cfdv40.xsd";
-constexpr char kTimbrePair[] =
-    "http://www.sat.gob.mx/TimbreFiscalDigital "
-    "http://www.sat.gob.mx/sitio_internet/cfd/TimbreFiscalDigital/TimbreFiscalDigitalv11.xsd";
-constexpr char kImpLocalPair[] =
-    "http://www.sat.gob.mx/implocal http://www.sat.gob.mx/sitio_internet/cfd/implocal/implocal.xsd";
 
 std::string Invoice(const std::string& root, const std::string& complements) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\"" +
@@ -174,12 +169,12 @@ std::vector<Case> Incomplete() {
         " xsi:schemaLocation=\"http://www.sat.gob.mx/TimbreFiscalDigital "
         "http://www.sat.gob.mx/TimbreFiscalDigital/TimbreFiscalDigital.xsd\"";
     return {
-        {"TimbrePairMissing", Invoice(kXsi + Pair(kCfdiPair), Timbre(""))},
-        {"ImpLocalPairMissing", Invoice(kXsi + Pair(kCfdiPair), kImpLocal10 + Timbre(Pair(kTimbrePair)))},
+        {"TimbrePairMissing", Invoice(kXsi + Pair(kCfd4Pair), Timbre(""))},
+        {"ImpLocalPairMissing", Invoice(kXsi + Pair(kCfd4Pair), kImpLocal10 + Timbre(Pair(kTfd11Pair)))},
         {"NoSchemaLocationAtAll", Invoice("", kImpLocal10 + Timbre(""))},
         {"XmlnsSchemaLocationTypo",
-         Invoice(kXsi + std::string(" xmlns:schemaLocation=\"") + kCfdiPair + "\"", Timbre(Pair(kTimbrePair)))},
-        {"OldTimbreLocation", Invoice(kXsi + Pair(kCfdiPair), Timbre(oldTimbre))},
+         Invoice(kXsi + std::string(" xmlns:schemaLocation=\"") + kCfd4Pair + "\"", Timbre(Pair(kTfd11Pair)))},
+        {"OldTimbreLocation", Invoice(kXsi + Pair(kCfd4Pair), Timbre(oldTimbre))},
     };
 }
 
@@ -187,8 +182,8 @@ INSTANTIATE_TEST_SUITE_P(Ubicaciones, Completed, ::testing::ValuesIn(Incomplete(
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(Ubicaciones, CompleteDocumentValidAndUntouched) {
-    const std::string document = Invoice(kXsi + Pair(std::string(kCfdiPair) + " " + kImpLocalPair),
-                                         kImpLocal10 + Timbre(Pair(kTimbrePair)));
+    const std::string document = Invoice(kXsi + Pair(std::string(kCfd4Pair) + " " + kImplocalPair),
+                                         kImpLocal10 + Timbre(Pair(kTfd11Pair)));
     const Verdict verdict = Validate(document);
     ASSERT_TRUE(verdict.valid) << verdict.errors;
     const app::DecisionUbicaciones decision = app::DecideUbicaciones(std::string_view(document));
