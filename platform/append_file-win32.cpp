@@ -4,7 +4,6 @@
 
 #include "platform/error.h"
 #include "platform/handle-win32.h"
-#include "platform/held_file.h"
 
 namespace platform {
 namespace {
@@ -22,19 +21,14 @@ struct AppendFile::Open {
 AppendFile::AppendFile(std::u16string_view path) : open_(std::make_unique<Open>()) {
     if (path.size() > kLongestWindowsPath) throw IoError(kErrorFilenameTooLong, path);
     const std::wstring widePath = Wide(path);
-    // Another writer holds the file for one line.
-    Handle file;
-    const bool taken = WaitWhileHeld([&] {
-        // Appending is all the handle may do: every write goes to the end, and
-        // nothing can empty the file. Sharing reading only keeps other writers out.
-        file = Handle(::CreateFileW(widePath.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file.valid()) return true;
+    // Appending is all the handle may do: every write goes to the end, and
+    // nothing can empty the file. Sharing reading only keeps other writers
+    // out; another writer holds the file for one line, and is waited for.
+    Handle file = OpenWhileHeld(widePath, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, OPEN_ALWAYS);
+    if (!file.valid()) {
         const DWORD code = ::GetLastError();
-        if (!IsHeld(code)) throw IoError(code, path);
-        return false;
-    });
-    if (!taken) throw IoError(kErrorSharingViolation, path);
+        throw IoError(IsHeld(code) ? static_cast<DWORD>(kErrorSharingViolation) : code, path);
+    }
     // Root may open a read-only file that Windows refuses a user.
     BY_HANDLE_FILE_INFORMATION info;
     if (!::GetFileInformationByHandle(file.get(), &info) ||

@@ -4,7 +4,6 @@
 
 #include "platform/error.h"
 #include "platform/handle-win32.h"
-#include "platform/held_file.h"
 
 namespace platform {
 
@@ -28,15 +27,9 @@ FileRead ReadNamed(const std::wstring& name, std::u16string_view path) {
     auto fail = [&](unsigned code) { read.error = std::make_exception_ptr(FileOpenError(path, code)); };
     // Readers share the file with each other, not with a writer; one that
     // holds it a moment without sharing it (a scanner) is waited for.
-    Handle file;
-    DWORD err = ERROR_SUCCESS;
-    WaitWhileHeld([&] {
-        file = Handle(::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-        err = file.valid() ? ERROR_SUCCESS : ::GetLastError();
-        return !IsHeld(err);
-    });
+    Handle file = OpenWhileHeld(name, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     if (!file.valid()) {
+        const DWORD err = ::GetLastError();
         read.lastWrite = EntryTime(name);
         fail(err);
         return read;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/held_file.h"
+
 namespace platform {
 
 namespace {
@@ -14,6 +16,18 @@ static_assert(std::chrono::duration_cast<Ticks>(FileTime::duration::min()) + kUn
               "every FileTime lies after 1601");
 
 }  // namespace
+
+Handle OpenWhileHeld(const std::wstring& name, DWORD access, DWORD share, DWORD disposition) {
+    Handle file;
+    DWORD error = ERROR_SUCCESS;
+    WaitWhileHeld([&] {
+        file = Handle(::CreateFileW(name.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+        error = file.valid() ? ERROR_SUCCESS : ::GetLastError();
+        return !IsHeld(error);
+    });
+    ::SetLastError(error);
+    return file;
+}
 
 FileVersion VersionOf(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info) {
     auto joined = [](DWORD high, DWORD low) { return std::uint64_t(high) << 32 | low; };

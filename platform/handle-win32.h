@@ -84,6 +84,10 @@ FileVersion VersionOf(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info);
 // (held_file.h): a share mode that leaves ours out, or a range locked.
 inline bool IsHeld(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
+// CreateFileW, waited on while another program holds the file; GetLastError
+// as the last try left it.
+Handle OpenWhileHeld(const std::wstring& name, DWORD access, DWORD share, DWORD disposition);
+
 // A path up to and with its last separator ("\\" or "/"), or its drive
 // ("X:") when it has none; empty for a bare name: where a file beside it goes.
 std::wstring FolderPartOf(const std::wstring& path);

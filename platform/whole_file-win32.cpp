@@ -51,14 +51,37 @@ std::wstring FullPath(const std::wstring& name) {
 constexpr DWORD kRefusedAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
 
-// The version of the file named, as it stands now; nothing when it cannot
-// be looked at. Opened for its attributes only, which no share mode refuses.
-std::optional<FileVersion> VersionNow(const std::wstring& name) {
-    Handle file(::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!file.valid() || !::GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
-    return VersionOf(file.get(), info);
+// A program that opens each file as it is let go (a scanner) may hold the
+// file a moment, and the rename fails. The batch waits holding the file
+// again, so that no other writer gets in meanwhile, and tries the rename
+// as it lets go, while the file is the one it held; false, GetLastError
+// set, when it cannot.
+bool PlaceOnceLetGo(AtomicFile& temp, const std::wstring& target, const std::optional<FileVersion>& held,
+                    DWORD attributes) {
+    DWORD error = ::GetLastError();
+    bool placed = false;
+    if (IsHeld(error) && held) {
+        WaitWhileHeld([&] {
+            Handle again(::CreateFileW(target.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            BY_HANDLE_FILE_INFORMATION info;
+            if (!again.valid()) {
+                error = ::GetLastError();
+                return !IsHeld(error);
+            }
+            // Changed meanwhile, it is another writer's: the rename would lose it.
+            if (!::GetFileInformationByHandle(again.get(), &info) || VersionOf(again.get(), info) != *held) {
+                error = kErrorSharingViolation;
+                return true;
+            }
+            again.Close();
+            placed = temp.TakePlace(target, true, attributes);
+            error = placed ? ERROR_SUCCESS : ::GetLastError();
+            return placed || !IsHeld(error);
+        });
+    }
+    ::SetLastError(error);
+    return placed;
 }
 
 }  // namespace
@@ -73,11 +96,11 @@ struct RewriteBatch::Entry {
           attributes(attributes),
           temp(FolderPartOf(this->target), kTemporaryStem) {}
 
-    std::u16string path;                // as given, for the errors
-    Handle original;                    // held until its own rename, when the file exists
-    std::optional<FileVersion> held;    // its version while held
-    std::wstring target;                // where the content lives
-    DWORD attributes;                   // the file's own, to pass to the new content
+    std::u16string path;               // as given, for the errors
+    Handle original;                   // held until its own rename, when the file exists
+    std::optional<FileVersion> held;   // its version while held
+    std::wstring target;               // where the content lives
+    DWORD attributes;                  // the file's own, to pass to the new content
     AtomicFile temp;
 };
 
@@ -94,14 +117,8 @@ bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::op
     // until the commit without sharing writes, it keeps other writers out
     // meanwhile, and readers that would not share the file with a writer;
     // one that holds it a moment (a scanner) is waited for.
-    Handle original;
-    DWORD openError = ERROR_SUCCESS;
-    WaitWhileHeld([&] {
-        original = Handle(::CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        openError = original.valid() ? ERROR_SUCCESS : ::GetLastError();
-        return !IsHeld(openError);
-    });
+    Handle original = OpenWhileHeld(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, OPEN_EXISTING);
+    const DWORD openError = ::GetLastError();
     const bool existed = original.valid();
     if (!existed && openError != ERROR_FILE_NOT_FOUND) throw FileCreateError(path, openError);
     // The file read is gone: another writer took it.
@@ -169,16 +186,10 @@ void RewriteBatch::Commit(const std::function<void(std::size_t i)>& placed) {
             // the new file and finds it is not the one it read.
             const bool existed = entry.original.valid();
             entry.original.Close();
-            // A program that reads each file (a scanner) may take it now, for
-            // a moment: the rename is tried again while the file is as it was.
-            bool inPlace = false;
-            DWORD error = ERROR_SUCCESS;
-            WaitWhileHeld([&] {
-                inPlace = entry.temp.TakePlace(entry.target, existed, entry.attributes);
-                error = inPlace ? ERROR_SUCCESS : ::GetLastError();
-                return inPlace || !IsHeld(error) || !entry.held || VersionNow(entry.target) != entry.held;
-            });
-            if (!inPlace) throw FileCreateError(entry.path, error);
+            if (!entry.temp.TakePlace(entry.target, existed, entry.attributes) &&
+                !PlaceOnceLetGo(entry.temp, entry.target, entry.held, entry.attributes)) {
+                throw FileCreateError(entry.path, ::GetLastError());
+            }
             folders.push_back(entry.temp.folder());
             if (placed) placed(i);
         }
