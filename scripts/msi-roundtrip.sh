@@ -63,7 +63,9 @@ trap 'rm -rf "$unzipped"; wine_prefix_end' EXIT
 (cd "$unzipped" && cmake -E tar xf "$zip")
 for program in "$installed/DodeZededo2018.exe" "$installed/corrige-cfdi.exe" "$unzipped"/*.exe; do
   ! x86_64-w64-mingw32-objdump -h "$program" | grep -q '\.debug' || fail "$program ships with debug information"
-  grep -qaF 'requestedExecutionLevel' "$program" || fail "$program ships without its manifest"
+  for declared in requestedExecutionLevel Microsoft.Windows.Common-Controls longPathAware; do
+    grep -qaF "$declared" "$program" || fail "$program ships without $declared in its manifest"
+  done
   grep -qaP 'F\x00i\x00l\x00e\x00V\x00e\x00r\x00s\x00i\x00o\x00n' "$program" ||
     fail "$program ships without its version resource"
   for path in "$source_dir" "$build"; do
