@@ -20,7 +20,7 @@ struct AppendFile::Open {
 
 AppendFile::AppendFile(std::u16string_view path) : open_(std::make_unique<Open>()) {
     if (path.size() > kLongestWindowsPath) throw IoError(kErrorFilenameTooLong, path);
-    const std::wstring widePath = Wide(path);
+    const std::wstring widePath = WidePath(path);
     // Appending is all the handle may do: every write goes to the end, and
     // nothing can empty the file. Sharing reading only keeps other writers
     // out; another writer holds the file for one line, and is waited for.

@@ -17,7 +17,7 @@ std::wstring RandomName(const std::wstring& folder, const std::wstring& stem) {
     std::random_device device;
     std::wstring name = folder + stem;
     for (int i = 0; i < 6; ++i) name += kCharacters[device() % 36];
-    return name;
+    return SystemPath(std::move(name));
 }
 
 // stem and the six characters RandomName puts after it.
@@ -28,7 +28,7 @@ bool IsTemporaryName(std::wstring_view name, std::wstring_view stem) {
 
 bool SetAttributes(const std::wstring& path, DWORD attributes) {
     attributes &= kSettableAttributes;
-    return ::SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+    return ::SetFileAttributesW(SystemPath(path).c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
 }
 
 // Through the handle, times left alone.
@@ -41,7 +41,7 @@ bool SetAttributes(HANDLE file, DWORD attributes) {
 
 // Whether the rights on path refuse its removal, which a rename over it is.
 bool MayNotRemove(const std::wstring& path) {
-    Handle probe(::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    Handle probe(::CreateFileW(SystemPath(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     return !probe.valid() && ::GetLastError() == ERROR_ACCESS_DENIED;
 }
@@ -83,7 +83,7 @@ bool AtomicFile::TakePlace(const std::wstring& target, bool replace, DWORD attri
     // One rename, also over an existing file: ReplaceFileW moves the old file
     // aside first, and a kill between its two steps left no file under the
     // name. The temporary stays held through it, so no cleaner can take it.
-    if (!::MoveFileExW(path_.c_str(), target.c_str(),
+    if (!::MoveFileExW(path_.c_str(), SystemPath(target).c_str(),
                        MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0))) {
         // No rename replaces a file that is open: another process holding it
         // (a second batch about to rewrite it, say) is told as such, not as
@@ -106,7 +106,7 @@ bool AtomicFile::Commit(const std::wstring& target, bool replace, DWORD attribut
     const DWORD error = ::GetLastError();
     if (!replace) {
         SetAttributes(target, FILE_ATTRIBUTE_NORMAL);
-        ::DeleteFileW(target.c_str());
+        ::DeleteFileW(SystemPath(target).c_str());
     }
     ::SetLastError(error);
     return false;
@@ -126,7 +126,7 @@ bool AtomicFile::FlushFolders(std::vector<std::wstring> folders) {
 bool AtomicFile::FlushFolder(const std::wstring& folder) {
     // The flush asks for the right to add a file to the folder, which the
     // rename had, and no other.
-    Handle handle(::CreateFileW(folder.c_str(), FILE_WRITE_DATA, kShareAll, nullptr, OPEN_EXISTING,
+    Handle handle(::CreateFileW(SystemPath(folder).c_str(), FILE_WRITE_DATA, kShareAll, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     return handle.valid() && ::FlushFileBuffers(handle.get());
 }
@@ -136,7 +136,7 @@ bool AtomicFile::FlushFolder(const std::wstring& folder) {
 // come to the temporary beside it anyway). Without them the replace does not
 // take place.
 bool AtomicFile::TakeOver(const std::wstring& target) {
-    Handle replaced(::CreateFileW(target.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+    Handle replaced(::CreateFileW(SystemPath(target).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
                                   nullptr));
     FILETIME created;
@@ -166,7 +166,7 @@ void AtomicFile::RemoveStale(const std::wstring& folder, const std::wstring& ste
     std::vector<std::wstring> names;
     {
         WIN32_FIND_DATAW found;
-        FindHandle listing(::FindFirstFileExW((folder + stem + L"*").c_str(), FindExInfoBasic, &found,
+        FindHandle listing(::FindFirstFileExW(SystemPath(folder + stem + L"*").c_str(), FindExInfoBasic, &found,
                                               FindExSearchNameMatch, nullptr, 0));
         if (!listing.valid()) return;
         do {
@@ -176,7 +176,7 @@ void AtomicFile::RemoveStale(const std::wstring& folder, const std::wstring& ste
     for (const std::wstring& name : names) {
         // Sharing nothing, the open is refused while anyone holds the file, a
         // living writer first. A link is opened itself, and a folder not at all.
-        Handle file(::CreateFileW((folder + name).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+        Handle file(::CreateFileW(SystemPath(folder + name).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         BY_HANDLE_FILE_INFORMATION info;
         if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK ||

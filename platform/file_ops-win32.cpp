@@ -106,7 +106,7 @@ bool MoveAcross(const std::wstring& source, const std::wstring& target) {
 }  // namespace
 
 std::optional<FileTime> LastWriteTime(std::u16string_view path) {
-    const std::wstring wide = Wide(path);
+    const std::wstring wide = WidePath(path);
     Handle file(::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (file.valid()) {
@@ -127,7 +127,7 @@ std::optional<FileTime> LastWriteTime(std::u16string_view path) {
 }
 
 bool SetLastWriteTime(std::u16string_view path, FileTime time) {
-    Handle file(::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    Handle file(::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return false;
     // Root under Wine opens a read-only file for writing; Windows lets nobody.
@@ -141,8 +141,8 @@ bool SetLastWriteTime(std::u16string_view path, FileTime time) {
 }
 
 bool MoveWithoutReplacing(std::u16string_view source, std::u16string_view target) {
-    const std::wstring from = Wide(source);
-    const std::wstring to = Wide(target);
+    const std::wstring from = WidePath(source);
+    const std::wstring to = WidePath(target);
     if (::MoveFileExW(from.c_str(), to.c_str(), 0)) return true;
     return ::GetLastError() == ERROR_NOT_SAME_DEVICE && MoveAcross(from, to);
 }

@@ -21,7 +21,7 @@ FileAttributes FromWindows(DWORD attributes) {
 // The attributes of what a link leads to: nothing when its target is gone.
 // Attributes only, so a file another process holds opens all the same.
 std::optional<DWORD> TargetAttributes(const std::wstring& path) {
-    Handle target(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+    Handle target(::CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
     if (!target.valid() || !::GetFileInformationByHandle(target.get(), &info)) return std::nullopt;
@@ -47,7 +47,7 @@ std::vector<FolderEntry> FindFiles(std::u16string_view pattern) {
     // Every name, matched here: Windows would match the mask against the 8.3
     // name too.
     WIN32_FIND_DATAW found;
-    FindHandle find(::FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+    FindHandle find(::FindFirstFileExW(SystemPath(folder + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
                                        nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!find.valid()) return entries;
     do {
@@ -71,7 +71,7 @@ std::vector<FolderEntry> FindFiles(std::u16string_view pattern) {
 
 std::optional<unsigned> FolderListingError(std::u16string_view folder) {
     WIN32_FIND_DATAW found;
-    FindHandle find(::FindFirstFileExW((Wide(folder) + L"\\*").c_str(), FindExInfoBasic, &found,
+    FindHandle find(::FindFirstFileExW(SystemPath(Wide(folder) + L"\\*").c_str(), FindExInfoBasic, &found,
                                        FindExSearchNameMatch, nullptr, 0));
     if (find.valid()) return std::nullopt;
     const DWORD code = ::GetLastError();
@@ -80,14 +80,14 @@ std::optional<unsigned> FolderListingError(std::u16string_view folder) {
     if (code == ERROR_FILE_NOT_FOUND) return std::nullopt;
     // A file in the folder's place: Wine says 123 for file\*, where Windows
     // says it is no folder.
-    DWORD attributes = ::GetFileAttributesW(Wide(folder).c_str());
+    DWORD attributes = ::GetFileAttributesW(WidePath(folder).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return kErrorDirectory;
     return code;
 }
 
 std::optional<FolderIdentity> IdentityOf(std::u16string_view folder) {
     // Backup semantics: the only way to open a folder.
-    Handle opened(::CreateFileW((Wide(folder) + L"\\").c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+    Handle opened(::CreateFileW(SystemPath(Wide(folder) + L"\\").c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
     if (!opened.valid() || !::GetFileInformationByHandle(opened.get(), &info) ||
@@ -99,7 +99,7 @@ std::optional<FolderIdentity> IdentityOf(std::u16string_view folder) {
 }
 
 bool DirectoryExists(std::u16string_view path) {
-    const std::wstring wide = Wide(path);
+    const std::wstring wide = WidePath(path);
     DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
@@ -108,10 +108,10 @@ bool DirectoryExists(std::u16string_view path) {
     return target && (*target & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool MakeDirectory(std::u16string_view path) { return ::CreateDirectoryW(Wide(path).c_str(), nullptr); }
+bool MakeDirectory(std::u16string_view path) { return ::CreateDirectoryW(WidePath(path).c_str(), nullptr); }
 
 bool EnterableFolderAt(std::u16string_view path) {
-    const std::wstring wide = Wide(path);
+    const std::wstring wide = WidePath(path);
     // The access that changing the current folder asks for.
     Handle folder(::CreateFileW(wide.c_str(), FILE_TRAVERSE, kShareAll, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -129,7 +129,7 @@ bool EnterableFolderAt(std::u16string_view path) {
 
 std::optional<std::uint64_t> FreeBytes(std::u16string_view folder) {
     ULARGE_INTEGER available;
-    if (!::GetDiskFreeSpaceExW(Wide(folder).c_str(), &available, nullptr, nullptr)) return std::nullopt;
+    if (!::GetDiskFreeSpaceExW(WidePath(folder).c_str(), &available, nullptr, nullptr)) return std::nullopt;
     return available.QuadPart;
 }
 

@@ -70,7 +70,7 @@ FileRead ReadNamed(const std::wstring& name, std::u16string_view path) {
 
 }  // namespace
 
-FileRead ReadFileOnce(std::u16string_view path) { return ReadNamed(Wide(path), path); }
+FileRead ReadFileOnce(std::u16string_view path) { return ReadNamed(WidePath(path), path); }
 
 // Win32 opens nothing relative to a folder: the folder is held as the part
 // of the path every file's name follows, worked out once.
@@ -108,7 +108,7 @@ void FolderReads::Pass() { ++state_->next; }
 // Read at its turn, it is as the batch left it.
 FileRead FolderReads::Next(std::uint64_t) {
     const std::u16string& name = state_->names[state_->next++];
-    return ReadNamed(state_->folder.prefix + Wide(name), state_->folder.folder + u"\\" + name);
+    return ReadNamed(SystemPath(state_->folder.prefix + Wide(name)), state_->folder.folder + u"\\" + name);
 }
 
 }  // namespace platform

@@ -63,6 +63,28 @@ std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), 
 
 std::u16string FromWide(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
 
+std::wstring FullPath(const std::wstring& name) {
+    return CalledPath(
+        [&](wchar_t* buffer, DWORD room) { return ::GetFullPathNameW(name.c_str(), room, buffer, nullptr); });
+}
+
+std::wstring SystemPath(std::wstring path) {
+    auto separator = [&](std::size_t i) { return i < path.size() && (path[i] == L'\\' || path[i] == L'/'); };
+    // Already a device's or the long form: the system reads it as it is.
+    if (separator(0) && separator(1) && path.size() >= 4 && (path[2] == L'?' || path[2] == L'.') && separator(3)) {
+        return path;
+    }
+    const bool absolute = (path.size() >= 3 && path[1] == L':' && separator(2)) || (separator(0) && separator(1));
+    if (absolute && path.size() < kLongPath) return path;
+    const std::wstring full = FullPath(path);
+    if (full.size() < kLongPath) return path;
+    if (full[0] == L'\\' && full[1] == L'\\') {
+        // A share's; "\\.\" is a device's, which has no long form.
+        return full[2] == L'.' || full[2] == L'?' ? path : L"\\\\?\\UNC" + full.substr(1);
+    }
+    return full[1] == L':' ? L"\\\\?\\" + full : path;
+}
+
 std::wstring FolderPartOf(const std::wstring& path) {
     std::wstring::size_type nameStart = path.find_last_of(L"\\/");
     nameStart = nameStart != std::wstring::npos ? nameStart + 1 : path.size() >= 2 && path[1] == L':' ? 2 : 0;

@@ -72,6 +72,36 @@ private:
 std::wstring Wide(std::u16string_view text);
 std::u16string FromWide(std::wstring_view text);
 
+// The shortest path some call refuses in its usual form: a folder made must
+// leave room within MAX_PATH for an 8.3 name.
+inline constexpr std::size_t kLongPath = MAX_PATH - 12;
+
+// A path as the system's calls take it: every path handed to a call goes
+// through here once it is whole. One whose full path is kLongPath characters
+// or more becomes that full path in the "\\?\" form ("\\?\UNC\" for a
+// share), which the calls take at any length; that form takes each character
+// as it is, so the system resolves "/", "." and ".." and the current folder
+// first. Any other path is left as it is, to mean what it always meant.
+std::wstring SystemPath(std::wstring path);
+inline std::wstring WidePath(std::u16string_view path) { return SystemPath(Wide(path)); }
+
+// The full path the system makes of name (GetFullPathNameW); empty when it
+// cannot.
+std::wstring FullPath(const std::wstring& name);
+
+// A path that call writes into a buffer; it answers with the path's length,
+// or with the room it needs when that is more. Empty when the call fails.
+template <typename Call>
+std::wstring CalledPath(Call call) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD size = call(path.data(), static_cast<DWORD>(path.size()));
+        bool fitted = size < path.size();
+        path.resize(size);
+        if (fitted) return path;
+    }
+}
+
 // A FILETIME counts 100-nanosecond ticks from 1601-01-01 UTC. Nothing for one
 // a FileTime cannot hold.
 std::optional<FileTime> FromFiletime(const FILETIME& time);

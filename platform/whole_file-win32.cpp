@@ -23,29 +23,11 @@ namespace {
 // would wait for the keyboard.
 bool IsDiskFile(HANDLE file) { return ::GetFileType(file) == FILE_TYPE_DISK; }
 
-// A path that call writes into a buffer; it answers with the path's length,
-// or with the room it needs when that is more. Empty when the call fails.
-template <typename Call>
-std::wstring CalledPath(Call call) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD size = call(path.data(), static_cast<DWORD>(path.size()));
-        bool fitted = size < path.size();
-        path.resize(size);
-        if (fitted) return path;
-    }
-}
-
 // Where an open file lies, links followed, as a full path.
 std::wstring FinalPath(HANDLE file) {
     return CalledPath([&](wchar_t* buffer, DWORD room) {
         return ::GetFinalPathNameByHandleW(file, buffer, room, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     });
-}
-
-std::wstring FullPath(const std::wstring& name) {
-    return CalledPath(
-        [&](wchar_t* buffer, DWORD room) { return ::GetFullPathNameW(name.c_str(), room, buffer, nullptr); });
 }
 
 constexpr DWORD kRefusedAttributes =
@@ -62,7 +44,7 @@ bool PlaceOnceLetGo(AtomicFile& temp, const std::wstring& target, const std::opt
     bool placed = false;
     if (IsHeld(error) && held) {
         WaitWhileHeld([&] {
-            Handle again(::CreateFileW(target.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+            Handle again(::CreateFileW(SystemPath(target).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
             BY_HANDLE_FILE_INFORMATION info;
             if (!again.valid()) {
@@ -112,7 +94,7 @@ RewriteBatch::~RewriteBatch() = default;
 
 bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::optional<FileTime> lastWrite,
                        std::optional<FileVersion> expected) {
-    const std::wstring name = Wide(path);
+    const std::wstring name = WidePath(path);
     // Opening the file itself for writing is what Windows checks. Held open
     // until the commit without sharing writes, it keeps other writers out
     // meanwhile, and readers that would not share the file with a writer;
@@ -147,7 +129,7 @@ bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::op
     }
     // Some file systems cannot name an open file (RAM disks, some network
     // ones): the name as given is then where the file is.
-    if (target.empty()) target = FullPath(name);
+    if (target.empty()) target = SystemPath(FullPath(name));
     if (target.empty()) throw FileCreateError(path, ::GetLastError());
 
     auto entry = std::make_unique<Entry>(path, std::move(original), held, target, attributes);

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "platform/error.h"
+#include "platform/filesystem.h"
 #include "platform/number_text.h"
 #include "platform/registry.h"
 #include "platform/windows1252.h"
@@ -339,4 +340,33 @@ TEST_F(CorrigeCfdiTest, CompletingLocationsChangesOnlyTheEditsAndSaysWhatItDid) 
     // Once complete, a second run has nothing to say but the count.
     run = Start({u"--completo", C(u"f")});
     EXPECT_EQ(SplitLines(run.out).size(), 2u);
+}
+
+// Offices nest client, year and month folders, and an invoice's name holds
+// its RFC, series, folio and UUID: past the length Windows takes in a path's
+// usual form.
+TEST_F(CorrigeCfdiTest, AFolderThreeHundredCharactersDeepIsRepairedAsAnyOther) {
+    std::u16string folder = C(u"facturas");
+    for (int level = 0; folder.size() < 300; ++level) {
+        folder += u"\\Cliente " + platform::DecimalText(level) + u" Comercializadora del Norte SA de CV";
+    }
+    const std::u16string name = u"\\AAA010101AAA_F_000123_6F9619FF-8B86-D011-B42D-00C04FC964FF.xml";
+    WriteFile(Host(folder + name), ShortInvoice(kOpening));
+    WriteFile(Host(folder + u"\\b.xml"), ShortInvoice(kOpening + " " + kAttribute));
+
+    Outcome run = Start({u"--recursivo", C(u"facturas")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(SplitLines(run.out),
+              (std::vector<std::string>{Utf8(u"xsi:schemalocation Aplicado a " + folder + name),
+                                        Utf8(u"Se verificaron o corrigieron 2 de 2 archivos de la carpeta " +
+                                             C(u"facturas"))}));
+    EXPECT_EQ(ReadFile(Host(folder + name)), ShortInvoice(kOpening + " " + kAttribute + " "));
+    EXPECT_NE(LogFile().find(platform::Encode1252(u"xsi:schemalocation Aplicado a " + folder + name)),
+              std::string::npos);
+    // Nothing of the rewrite is left beside it.
+    std::vector<std::u16string> names;
+    for (const platform::FolderEntry& entry : platform::FindFiles(folder + u"\\*")) names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::u16string>{name.substr(1), u"b.xml"}));
 }
