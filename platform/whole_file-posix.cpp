@@ -30,6 +30,18 @@ namespace platform {
 
 namespace {
 
+// Holds the whole of the file open as fd against other writers, as a lock of
+// lockf or fcntl (what many programs and file servers take, not flock) is
+// held; false when another process holds a part of it. A file system that
+// keeps no such locks holds nothing, and is not refused for it.
+bool HoldRecords(int fd) {
+    struct flock whole{};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) return true;
+    return errno != EAGAIN && errno != EACCES;
+}
+
 // Whether the file open and locked as fd is still the one hostPath names,
 // as expected: a writer may have put another in its place, or written to it,
 // between the read and the lock.
@@ -178,7 +190,9 @@ bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::op
         if (!attributes || attributes->readOnly || attributes->hidden || attributes->system || !S_ISREG(st.st_mode)) {
             throw FileCreateError(path, kErrorAccessDenied);
         }
-        if (::flock(original.get(), LOCK_EX | LOCK_NB) != 0) throw FileCreateError(path, kErrorSharingViolation);
+        if (::flock(original.get(), LOCK_EX | LOCK_NB) != 0 || !HoldRecords(original.get())) {
+            throw FileCreateError(path, kErrorSharingViolation);
+        }
         // Only once it is held: no other writer of ours can change it from then on.
         if (expected && !IsVersion(original.get(), target, *expected)) {
             throw FileCreateError(path, kErrorSharingViolation);

@@ -192,3 +192,45 @@ TEST_F(RewriteBatchTest, AWriteThatIgnoresTheLockIsNotReplaced) {
         EXPECT_TRUE(Leftovers(DriveC()).empty()) << c.name;
     }
 }
+
+// Many programs and file servers lock with lockf or fcntl, not flock: such a
+// lock keeps the file from being replaced while it is held. A record lock is
+// per process, and the layer's own lock is refused by this process's locks
+// as by another's.
+TEST_F(RewriteBatchTest, ARecordLockOfAnotherProgramKeepsTheFileFromBeingReplaced) {
+    const std::u16string invoice = C(u"a.xml");
+    const struct {
+        const char* name;
+        short type;
+        off_t start, length;  // a length of 0 reaches the end
+    } cases[] = {
+        {"the whole file for writing, as lockf does", F_WRLCK, 0, 0},
+        {"a part of it for writing", F_WRLCK, 2, 2},
+        {"the whole file for reading", F_RDLCK, 0, 0},
+    };
+    for (const auto& c : cases) {
+        WriteFile(Host(invoice), "viejo");
+        {
+            const int fd = ::open(Host(invoice).c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            struct flock lock{};
+            lock.l_type = c.type;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = c.start;
+            lock.l_len = c.length;
+            ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0) << c.name;
+            RewriteBatch batch;
+            EXPECT_EQ(ErrorOf([&] { static_cast<void>(batch.Add(invoice, "nuevo")); }),
+                      "Cannot create file \"" + Utf8(invoice) +
+                          "\". The process cannot access the file because it is being used by another process")
+                << c.name;
+            ::close(fd);
+        }
+        EXPECT_EQ(ReadFile(Host(invoice)), "viejo") << c.name;
+        RewriteBatch batch;
+        ASSERT_TRUE(batch.Add(invoice, "nuevo")) << c.name;
+        EXPECT_EQ(CommitCounted(batch).placed, 1u) << c.name;
+        EXPECT_EQ(ReadFile(Host(invoice)), "nuevo") << c.name;
+        EXPECT_TRUE(Leftovers(DriveC()).empty()) << c.name;
+    }
+}
