@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test, lane by lane:
 #  1. the Linux build, every warning an error, then its Debian package
-#     installed and removed;
+#     installed and removed; the Release build's the same, warnings and tests;
 #  2. the same tests under AddressSanitizer (leaks included) and
 #     UndefinedBehaviorSanitizer;
 #  3. those again as an ordinary user (when run as root), where root's rights
@@ -24,6 +24,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWERROR=ON
 cmake --build build -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 bash scripts/deb-roundtrip.sh build
+
+lane "Linux Release build"
+# The optimisation a plain Release configure gets, every warning an error.
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DWERROR=ON
+cmake --build build-release -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+ctest --test-dir build-release --output-on-failure -j "$(nproc)"
 
 lane "sanitizers"
 # Outside the clone, so that an ordinary user can reach it.
