@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTranslator>
 
 #include "ui-qt/toolkit.h"
 
@@ -11,7 +10,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication toolkit(argc, argv);
-    QTranslator texts;
+    qtui::SpanishTexts texts;
     qtui::UseSpanishTexts(toolkit, texts);
     return RUN_ALL_TESTS();
 }

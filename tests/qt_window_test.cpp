@@ -204,17 +204,22 @@ TEST_F(WindowTest, TheToolkitsDialogAndErrorBoxSpeakSpanish) {
     }
     EXPECT_EQ(Utf8(QCoreApplication::translate("QPlatformTheme", "OK")), "Aceptar");  // the error box's one button
     app::OpenDialog od1([](const app::OpenDialog& settings) { return qtui::RunFileDialog(nullptr, settings); });
-    std::vector<std::string> buttons;
+    std::vector<std::string> buttons, labels;
     QTimer::singleShot(0, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
         ASSERT_NE(dialog, nullptr);
         if (auto* box = dialog->findChild<QDialogButtonBox*>()) {
             for (QAbstractButton* button : box->buttons()) buttons.push_back(Utf8(button->text()));
         }
+        for (QLabel* label : dialog->findChildren<QLabel*>()) labels.push_back(Utf8(label->text()));
         dialog->close();
     });
     EXPECT_FALSE(od1.Execute());
     EXPECT_EQ(buttons, (std::vector<std::string>{"&Abrir", "Cancelar"}));
+    // Mexico's words where Spain's differ.
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Archivos de tipo:"), labels.end()) << ::testing::PrintToString(labels);
+    for (const std::string& label : labels) EXPECT_EQ(label.find("ichero"), std::string::npos) << label;
+    EXPECT_EQ(Utf8(QCoreApplication::translate("QFileSystemModel", "Invalid filename")), "Nombre de archivo no válido");
 }
 
 // The error leaves the handler as a box, never through the toolkit's frames.

@@ -1,6 +1,5 @@
 // The program: the window over the correction and the organizer.
 #include <QApplication>
-#include <QTranslator>
 #include <exception>
 #include <optional>
 
@@ -18,7 +17,7 @@ int main(int argc, char** argv) {
         startupError.emplace(platform::MessageOf(error));
     }
     QApplication toolkit(argc, argv);
-    QTranslator texts;
+    qtui::SpanishTexts texts;
     qtui::UseSpanishTexts(toolkit, texts);
     app::Aplicacion application(qtui::ShowErrorBox);
     if (startupError) {
