@@ -1,17 +1,43 @@
 #include "app/activity_log.h"
 
+#include "platform/unicode.h"
 #include "support/log_writer.h"
 #include "support/registry_store.h"
 
 namespace app {
 
+namespace {
+
+bool BreaksOrHides(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; }
+
+}  // namespace
+
+std::u16string OneLine(std::u16string_view text) {
+    std::u16string line;
+    line.reserve(text.size());
+    for (char16_t unit : text) {
+        // A name's control character arrives as the stand-in it has there.
+        const char16_t c = platform::ControlStoodInFor(unit).value_or(unit);
+        if (!BreaksOrHides(c)) {
+            line += unit;
+            continue;
+        }
+        static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+        line += u"<U+";
+        for (int shift = 12; shift >= 0; shift -= 4) line += kHex[(c >> shift) & 0xF];
+        line += u'>';
+    }
+    return line;
+}
+
 bool ActivityLog::log1(const std::u16string& astr) {
-    lines_.push_back(astr);
+    const std::u16string line = OneLine(astr);
+    lines_.push_back(line);
     bool dropped = lines_.size() > kMaxLines;
     if (dropped) lines_.pop_front();
-    if (observer_) observer_(astr, dropped);
+    if (observer_) observer_(line, dropped);
     if (!fileLogging_) return true;
-    return support::EscribeLogDestino(support::LeeDirBitacora() + u"\\" + u"ZeriDiradu", astr) !=
+    return support::EscribeLogDestino(support::LeeDirBitacora() + u"\\" + u"ZeriDiradu", line) !=
            support::Destino::kNinguno;
 }
 

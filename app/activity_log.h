@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace app {
 
@@ -12,6 +13,12 @@ inline constexpr char16_t kLineaInalcanzable[] = u"No se puede abrir ";
 
 // The line for a subfolder a batch leaves out because it has walked that folder already (a link leads back).
 inline constexpr char16_t kLineaYaRecorrida[] = u"Carpeta ya recorrida, se omite ";
+
+// text with each character that would break its line or not show written
+// out as "<U+XXXX>": the C0 and C1 controls (also as the stand-in a name has
+// for one), DEL, and the line and paragraph separators. A name that holds one
+// still makes one line, and shows what it holds; no Windows name holds "<".
+std::u16string OneLine(std::u16string_view text);
 
 // The visible log and the daily file behind it. The window shows the lines;
 // the batch companion prints them.
@@ -29,7 +36,7 @@ public:
     // neither the day's file nor the settings are touched. On at first.
     void SetFileLogging(bool on) { fileLogging_ = on; }
 
-    // Shows astr at the end of the list (the oldest line goes past the bound,
+    // Shows astr, as OneLine writes it, at the end of the list (the oldest line goes past the bound,
     // the last one is selected), then appends it to the day's file in the log
     // folder of the settings. Errors of the file or the settings go on to the
     // caller; the line is shown by then. False when the line is in no file:

@@ -143,7 +143,7 @@ int Run(const Command& command) {
         }
     } catch (const std::exception& error) {
         platform::WriteLine(platform::Stream::kError, platform::MessageOf(error));
-        if (!met.empty()) platform::WriteLine(platform::Stream::kError, u"  en " + met);
+        if (!met.empty()) platform::WriteLine(platform::Stream::kError, u"  en " + app::OneLine(met));
         status = kFailed;
     }
     return WithOutput(!outputLost, status);

@@ -42,6 +42,13 @@ std::optional<std::string> EncodeUtf8Escaped(std::u16string_view text);
 std::u16string ProgramName(std::string_view hostName);
 std::optional<std::string> HostName(std::u16string_view name);
 
+// The control character (U+0001..U+001F) a name's stand-in is for; nothing
+// for any other character.
+inline std::optional<char16_t> ControlStoodInFor(char16_t c) {
+    if (c >= 0xF001 && c <= 0xF01F) return static_cast<char16_t>(c - 0xF000);
+    return std::nullopt;
+}
+
 // For display: the bytes text stands for on the host, escaped bytes and
 // stand-ins given back; any other lone surrogate becomes U+FFFD.
 std::string HostBytes(std::u16string_view text);

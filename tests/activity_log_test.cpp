@@ -57,6 +57,21 @@ TEST_F(ActivityLogTest, WithoutFileLoggingALineIsShownAndNothingIsWritten) {
     EXPECT_EQ(ReadFile(DefaultFolder() / "ZeriDiradu180305.txt"), "escrita\r\n");
 }
 
+// A name may hold what would break its line: each event stays one line, in
+// the list, to the observer and in the file, and shows what the name holds.
+TEST_F(ActivityLogTest, ACharacterThatWouldBreakOrHideInALineIsWrittenOut) {
+    std::vector<std::u16string> observed;
+    log_.SetObserver([&](const std::u16string& line, bool) { observed.push_back(line); });
+    log_.log1(u"No tiene TFD C:\\f\\a\nb\uF00D\tc\u0085d\u2028e\u007F\u0001.xml");  // U+F00D: a name's CR
+    const std::u16string shown = u"No tiene TFD C:\\f\\a<U+000A>b<U+000D><U+0009>c<U+0085>d<U+2028>e<U+007F><U+0001>.xml";
+    EXPECT_EQ(log_.Lines(), std::deque<std::u16string>{shown});
+    EXPECT_EQ(observed, std::vector<std::u16string>{shown});
+    EXPECT_EQ(ReadFile(DefaultFolder() / "ZeriDiradu180305.txt"), Utf8(shown) + "\r\n");
+    // The rest passes as it is.
+    log_.log1(u"a\u00F1o \u00A0\u65E5 <U+000A>");
+    EXPECT_EQ(log_.Lines().back(), u"a\u00F1o \u00A0\u65E5 <U+000A>");
+}
+
 TEST_F(ActivityLogTest, TheListKeepsTheLast2000LinesAndTheFileAll) {
     int dropped = 0;
     log_.SetObserver([&](const std::u16string&, bool oldestDropped) { dropped += oldestDropped; });

@@ -186,3 +186,19 @@ TEST_F(CorrigeCfdiTest, NamesThatAreNotUtf8OrHoldForbiddenCharactersAreRepairedA
         EXPECT_EQ(ReadFile(DriveC() / "a\xF1o" / name), ShortInvoice(kOpening + " " + kAttribute + " ")) << name;
     }
 }
+
+// A line feed or carriage return in a name, which Linux allows, is written
+// out, so that the event stays one line on standard output and in the log.
+TEST_F(CorrigeCfdiTest, ANameWithLineBreaksStaysOneLine) {
+    const std::string name = "a\nb\r" + std::string(255 - 8, 'x') + ".xml";  // the longest name Linux takes
+    WriteFile(DriveC() / "f" / name, ShortInvoice(kOpening));
+    Outcome run = Start({C(u"f")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::string shown = "C:\\f\\a<U+000A>b<U+000D>" + std::string(255 - 8, 'x') + ".xml";
+    const std::vector<std::string> lines{"xsi:schemalocation Aplicado a " + shown,
+                                         "Se verificaron o corrigieron 1 de 1 archivos de la carpeta C:\\f"};
+    EXPECT_EQ(SplitLines(run.out), lines);
+    EXPECT_EQ(SplitLines(LogFile()), lines);
+    EXPECT_EQ(ReadFile(DriveC() / "f" / name), ShortInvoice(kOpening + " " + kAttribute + " "));
+}
