@@ -8,7 +8,10 @@ namespace app {
 
 namespace {
 
-bool BreaksOrHides(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; }
+// A tab shows as the blank it is, and breaks no line.
+bool BreaksOrHides(char16_t c) {
+    return (c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
 
 }  // namespace
 

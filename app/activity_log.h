@@ -15,8 +15,9 @@ inline constexpr char16_t kLineaInalcanzable[] = u"No se puede abrir ";
 inline constexpr char16_t kLineaYaRecorrida[] = u"Carpeta ya recorrida, se omite ";
 
 // text with each character that would break its line or not show written
-// out as "<U+XXXX>": the C0 and C1 controls (also as the stand-in a name has
-// for one), DEL, and the line and paragraph separators. A name that holds one
+// out as "<U+XXXX>": the C0 controls but the tab, and the C1 ones (also as
+// the stand-in a name has for one), DEL, and the line and paragraph
+// separators. A name that holds one
 // still makes one line, and shows what it holds; no Windows name holds "<".
 std::u16string OneLine(std::u16string_view text);
 

@@ -129,7 +129,10 @@ std::optional<std::string> Resolve(std::u16string_view path, unsigned* whyNot, b
         if (cwd.empty()) return std::nullopt;
         std::optional<std::u16string> windowsCwd = WindowsCurrentFolder(cwd);
         if (IsSeparator(path[0])) {
-            letter = windowsCwd ? LowerDrive((*windowsCwd)[0]) : 'z';
+            // "/" starts a path as this machine's shell takes it, which the
+            // prefix shows as Z: from any current folder; "\\" the current
+            // drive's root, as on Windows.
+            letter = windowsCwd && path[0] == u'\\' ? LowerDrive((*windowsCwd)[0]) : 'z';
             rest = path.substr(1);
         } else {
             if (!windowsCwd) {

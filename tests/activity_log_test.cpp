@@ -63,7 +63,7 @@ TEST_F(ActivityLogTest, ACharacterThatWouldBreakOrHideInALineIsWrittenOut) {
     std::vector<std::u16string> observed;
     log_.SetObserver([&](const std::u16string& line, bool) { observed.push_back(line); });
     log_.log1(u"No tiene TFD C:\\f\\a\nb\uF00D\tc\u0085d\u2028e\u007F\u0001.xml");  // U+F00D: a name's CR
-    const std::u16string shown = u"No tiene TFD C:\\f\\a<U+000A>b<U+000D><U+0009>c<U+0085>d<U+2028>e<U+007F><U+0001>.xml";
+    const std::u16string shown = u"No tiene TFD C:\\f\\a<U+000A>b<U+000D>\tc<U+0085>d<U+2028>e<U+007F><U+0001>.xml";
     EXPECT_EQ(log_.Lines(), std::deque<std::u16string>{shown});
     EXPECT_EQ(observed, std::vector<std::u16string>{shown});
     EXPECT_EQ(ReadFile(DefaultFolder() / "ZeriDiradu180305.txt"), Utf8(shown) + "\r\n");

@@ -52,6 +52,7 @@ TEST_F(PathsTest, RootedAndRelativePathsFollowTheCurrentFolder) {
     fs::create_directories(DriveC() / "base");
     fs::current_path(DriveC() / "base");
     EXPECT_EQ(HostPath(u"\\x"), Link('c', "/x"));
+    EXPECT_EQ(HostPath(u"/home/ana/facturas"), Link('z', "/home/ana/facturas"));  // as the shell took it
     EXPECT_EQ(HostPath(u"sub\\f.xml"), Link('c', "/base/sub/f.xml"));
     EXPECT_EQ(HostPath(u"..\\f.xml"), Link('c', "/f.xml"));
 
@@ -79,6 +80,7 @@ TEST_F(PathsTest, AMappingMadeLaterDoesNotMoveTheCurrentFolder) {
     EXPECT_EQ(HostPath(u"\\x"), Link('z', "/x"));
     fs::current_path(Root() / "datos");
     EXPECT_EQ(HostPath(u"\\x"), Link('d', "/x"));
+    EXPECT_EQ(HostPath(u"/x"), Link('z', "/x"));
     EXPECT_EQ(HostPath(u"f.xml"), Link('d', "/f.xml"));
 }
 
