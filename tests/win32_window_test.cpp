@@ -423,3 +423,120 @@ TEST_F(Win32WindowTest, ABatchShowsTheWaitCursorAndPaintsTheListWithoutRunningTh
     MSG message;
     EXPECT_TRUE(::PeekMessageW(&message, list, WM_NULL, WM_NULL, PM_NOREMOVE));  // the loop did not run
 }
+
+namespace {
+
+// The Ctrl key held as the thread's input state says, as the loop would have
+// it after the key went down; let go at the end.
+class CtrlHeld {
+public:
+    CtrlHeld() { Set(0x80); }
+    ~CtrlHeld() { Set(0); }
+    CtrlHeld(const CtrlHeld&) = delete;
+    CtrlHeld& operator=(const CtrlHeld&) = delete;
+
+private:
+    static void Set(BYTE state) {
+        BYTE keys[256];
+        ::GetKeyboardState(keys);
+        keys[VK_CONTROL] = keys[VK_LCONTROL] = state;
+        ::SetKeyboardState(keys);
+    }
+};
+
+// Hands the queue's messages to the window's own dispatch, as its loop does.
+void PumpThrough(win32ui::Win32Window& window) {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) window.Dispatch(message);
+}
+
+void Key(win32ui::Win32Window& window, UINT message, WPARAM key) {
+    MSG msg{::GetFocus(), message, key, 1, 0, {}};
+    window.Dispatch(msg);
+}
+
+}  // namespace
+
+TEST_F(Win32WindowTest, CtrlASelectsAFolderBoxsWholeTextAndTypingThenReplacesIt) {
+    win32ui::Win32Window& window = Open();
+    ::ShowWindow(window.Control("GroupBox2"), SW_SHOW);
+    for (const char* name : {"EdDir", "EdDirpdf"}) {
+        HWND edit = window.Control(name);
+        const std::string before = TextOf(edit);
+        ASSERT_FALSE(before.empty()) << name;
+        ::SetFocus(edit);
+        ::SendMessageW(edit, EM_SETSEL, 3, 3);
+        {
+            CtrlHeld ctrl;
+            Key(window, WM_KEYDOWN, VK_CONTROL);
+            Key(window, WM_KEYDOWN, 'A');
+            MSG typed;
+            EXPECT_FALSE(::PeekMessageW(&typed, nullptr, WM_CHAR, WM_CHAR, PM_NOREMOVE)) << name;
+            PumpThrough(window);
+            Key(window, WM_KEYUP, 'A');
+            Key(window, WM_KEYUP, VK_CONTROL);
+        }
+        DWORD start = 0, end = 0;
+        ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, 0u) << name;
+        EXPECT_EQ(end, static_cast<DWORD>(::GetWindowTextLengthW(edit))) << name;
+        EXPECT_EQ(TextOf(edit), before) << name;
+
+        for (wchar_t c : std::wstring(L"D:\\x")) Key(window, WM_CHAR, c);
+        PumpThrough(window);
+        EXPECT_EQ(TextOf(edit), "D:\\x") << name;
+    }
+    // Without Ctrl, A is a letter like any other.
+    Key(window, WM_KEYDOWN, 'A');
+    PumpThrough(window);
+    EXPECT_EQ(TextOf(window.Control("EdDirpdf")), "D:\\xa");
+}
+
+namespace {
+
+bool ScrollsSideways(HWND list) { return (::GetWindowLongW(list, GWL_STYLE) & WS_HSCROLL) != 0; }
+
+// How far the list scrolls sideways: the width it can show whole.
+int SidewaysRange(HWND list) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE;
+    if (!::GetScrollInfo(list, SB_HORZ, &info)) return 0;
+    return info.nMax + 1;
+}
+
+int TextWidthIn(HWND list, const std::u16string& text) {
+    HDC dc = ::GetDC(list);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(list, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.c_str()), static_cast<int>(text.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(list, dc);
+    return size.cx;
+}
+
+}  // namespace
+
+TEST_F(Win32WindowTest, AScrollBarReachesTheEndOfALineWiderThanTheListWhileItIsThere) {
+    win32ui::Win32Window& window = Open();
+    HWND list = window.Control("lb1");
+    window.Handlers().log1(u"corta");
+    Pump();
+    EXPECT_FALSE(ScrollsSideways(list));
+
+    const std::u16string line =
+        u"xsi:schemalocation Aplicado a C:\\FacturasElectronicas\\201803\\" + std::u16string(120, u'm') + u".xml";
+    RECT area;
+    ::GetClientRect(list, &area);
+    ASSERT_GT(TextWidthIn(list, line), area.right);
+    window.Handlers().log1(line);
+    window.Handlers().log1(u"otra corta");
+    Pump();
+    EXPECT_TRUE(ScrollsSideways(list));
+    EXPECT_GE(SidewaysRange(list), TextWidthIn(list, line));
+
+    // Gone past the list's bound, the long line takes its bar with it.
+    for (std::size_t n = 0; n < app::ActivityLog::kMaxLines; ++n) window.Handlers().log1(u"corta");
+    Pump();
+    EXPECT_FALSE(ScrollsSideways(list));
+}

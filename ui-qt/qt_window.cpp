@@ -2,13 +2,16 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QStyle>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string_view>
 
@@ -37,8 +40,9 @@ QWidget* NewControl(const app::Control& control, QWidget* parent) {
         auto* list = new QListView(parent);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // One row's size stands for all, so a line costs the same however
+        // long the list is; the model makes every row as wide as the widest.
         list->setUniformItemSizes(true);
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         return list;
     }
     case app::ControlKind::kGroupBox:
@@ -130,7 +134,15 @@ void QtWindow::CreateControls() {
     Button4 = static_cast<QPushButton*>(find("Button4"));
     Button5 = static_cast<QPushButton*>(find("Button5"));
 
-    model_ = std::make_unique<ActivityLogModel>(handlers_.Log(), app::kListItemHeight, nullptr);
+    // The delegate draws a row's text inside a margin on either side.
+    const int margins = 2 * (lb1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lb1) + 1);
+    model_ = std::make_unique<ActivityLogModel>(
+        handlers_.Log(), app::kListItemHeight,
+        [list = lb1, margins](const std::u16string& line) {
+            const qreal text = QFontMetricsF(list->font()).horizontalAdvance(QString::fromStdU16String(line));
+            return static_cast<int>(std::ceil(text)) + margins;
+        },
+        nullptr);
     lb1->setModel(model_.get());
 
     for (const app::Control& control : app::kFormControls) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/ZUvozAviraz2018.h"
+#include "support/line_widths.h"
 
 namespace win32ui {
 
@@ -25,7 +26,8 @@ public:
     void Show(int how = SW_SHOWNORMAL);
     // The message loop, until the user closes the window.
     int Run();
-    // One message as the loop handles it: Tab and Enter as in a dialog.
+    // One message as the loop handles it: Tab and Enter as in a dialog, Ctrl+A
+    // in a folder box selects its whole text.
     void Dispatch(MSG& message);
 
     app::ZURuziRadira& Handlers() { return handlers_; }
@@ -48,6 +50,9 @@ private:
     // Docks every container's children, the window's first.
     void Layout();
     HWND EditOf(app::Edit edit) const;
+    // Whether window is EdDir or EdDirpdf.
+    bool IsFolderBox(HWND window) const;
+    int TextWidth(const std::u16string& text) const;
 
     app::Aplicacion& application_;
     app::OpenDialog::Runner runDialog_;
@@ -55,6 +60,10 @@ private:
     HFONT font_ = nullptr;
     std::map<std::string_view, HWND, std::less<>> controls_;
     HWND list_ = nullptr;
+    // Holds the form's font, to measure the list's lines with.
+    HDC measure_ = nullptr;
+    support::LineWidths lineWidths_;
+    int extent_ = 0;
     int waiting_ = 0;
     app::ZURuziRadira handlers_;
 };
