@@ -92,14 +92,18 @@ protected:
         ScratchTest::TearDown();
     }
 
-    // Opens the window, shown; od1 takes its answers from answers_, in turn.
-    win32ui::Win32Window& Open() {
-        window_ = std::make_unique<win32ui::Win32Window>(application_, [this](const app::OpenDialog& dialog) {
-            askedDirs_.push_back(Utf8(dialog.InitialDir));
-            std::optional<std::u16string> answer = answers_.front();
-            answers_.pop_front();
-            return answer;
-        });
+    // Opens the window, shown; od1 takes its answers from answers_, in turn,
+    // and the taskbar button is made by taskbar (the system's by default).
+    win32ui::Win32Window& Open(win32ui::TaskbarMaker taskbar = {}) {
+        window_ = std::make_unique<win32ui::Win32Window>(
+            application_,
+            [this](const app::OpenDialog& dialog) {
+                askedDirs_.push_back(Utf8(dialog.InitialDir));
+                std::optional<std::u16string> answer = answers_.front();
+                answers_.pop_front();
+                return answer;
+            },
+            std::move(taskbar));
         window_->Show();
         Pump();
         return *window_;
@@ -539,4 +543,61 @@ TEST_F(Win32WindowTest, AScrollBarReachesTheEndOfALineWiderThanTheListWhileItIsT
     for (std::size_t n = 0; n < app::ActivityLog::kMaxLines; ++n) window.Handlers().log1(u"corta");
     Pump();
     EXPECT_FALSE(ScrollsSideways(list));
+}
+
+namespace {
+
+// A taskbar button that notes what it is shown.
+struct NotedButton : win32ui::TaskbarButton {
+    explicit NotedButton(std::vector<app::BatchProgress>& shown) : shown(shown) {}
+    void Show(const app::BatchProgress& progress) noexcept override { shown.push_back(progress); }
+    std::vector<app::BatchProgress>& shown;
+};
+
+}  // namespace
+
+TEST_F(Win32WindowTest, TheTaskbarButtonShowsABatchsProgressOnceTheSystemSaysItIsThere) {
+    using State = app::BatchProgress::State;
+    WriteFile(Host(C(u"f\\a.xml")), kRepairable);
+    WriteFile(Host(C(u"f\\c.xml")), kNoStamp);
+    std::vector<HWND> made;
+    std::vector<app::BatchProgress> shown;
+    win32ui::Win32Window& window = Open([&](HWND button) {
+        made.push_back(button);
+        return std::make_unique<NotedButton>(shown);
+    });
+    Type("EdDir", C(u"f"));
+    Click("Button1");
+    EXPECT_TRUE(made.empty());  // no button yet: nothing to show it on
+
+    ::SendMessageW(window.Handle(), ::RegisterWindowMessageW(L"TaskbarButtonCreated"), 0, 0);
+    EXPECT_EQ(made, std::vector<HWND>{window.Handle()});
+    Click("Button1");
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown.front().state, State::kWorking);
+    EXPECT_EQ(shown[1].state, State::kPart);
+    EXPECT_EQ(shown[1].done, 0u);
+    // Then at most a few times a second, each further on, until it is cleared.
+    for (std::size_t i = 1; i + 1 < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].state, State::kPart) << i;
+        EXPECT_EQ(shown[i].total, 2u) << i;
+        if (i > 1) {
+            EXPECT_GT(shown[i].done, shown[i - 1].done) << i;
+        }
+    }
+    EXPECT_EQ(shown.back(), app::BatchProgress{});
+    EXPECT_EQ(ListLines(window.Control("lb1")).back(),
+              "Se verificaron o corrigieron 1 de 2 archivos de la carpeta " + Utf8(C(u"f")));
+
+    // An error ends the batch, and its progress with it.
+    shown.clear();
+    Type("EdDir", C(u"g"));
+    WriteFile(Host(C(u"g\\viejo.xml")), kRepairable);
+    const HostTime before1980 = Utc(1979, 12, 31, 12, 0, 0);
+    ASSERT_TRUE(SetTimes(Host(C(u"g\\viejo.xml")), before1980, before1980));
+    Click("Button1");
+    EXPECT_EQ(shown_.size(), 1u);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front().state, State::kWorking);
+    EXPECT_EQ(shown.back(), app::BatchProgress{});
 }

@@ -123,10 +123,11 @@ bool ShownItself(HWND window) { return (::GetWindowLongW(window, GWL_STYLE) & WS
 
 }  // namespace
 
-Win32Window::Win32Window(app::Aplicacion& application, app::OpenDialog::Runner runDialog)
+Win32Window::Win32Window(app::Aplicacion& application, app::OpenDialog::Runner runDialog, TaskbarMaker taskbar)
     : application_(application),
       runDialog_(runDialog ? std::move(runDialog)
                            : [this](const app::OpenDialog& settings) { return RunOpenFileDialog(window_, settings); }),
+      makeTaskbar_(taskbar ? std::move(taskbar) : SystemTaskbarButton),
       handlers_(application, *this) {
     // The controls as the system draws them now, where the program's manifest
     // asks for that version of them.
@@ -245,6 +246,17 @@ LRESULT CALLBACK Win32Window::WindowProc(HWND window, UINT message, WPARAM wPara
 }
 
 LRESULT Win32Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Sent again when the shell starts anew, whose button is a new one.
+    static const UINT taskbarButtonCreated = ::RegisterWindowMessageW(L"TaskbarButtonCreated");
+    if (message == taskbarButtonCreated && taskbarButtonCreated != 0) {
+        taskbar_.reset();
+        try {
+            taskbar_ = makeTaskbar_(window_);
+        } catch (...) {
+            // The window goes on without the button's progress.
+        }
+        return 0;
+    }
     switch (message) {
     case WM_COMMAND:
         // A control's id is its place in the form, past kFirstId.
@@ -391,6 +403,10 @@ void Win32Window::ShowLines(bool paint) {
         ::RedrawWindow(list_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
         if (waiting_ > 0) ::SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
     }
+}
+
+void Win32Window::ShowProgress(const app::BatchProgress& progress) {
+    if (taskbar_) taskbar_->Show(progress);
 }
 
 bool FontExists(const wchar_t* face) {
