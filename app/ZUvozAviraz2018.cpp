@@ -20,17 +20,21 @@ std::optional<Button> ButtonNamed(std::string_view name) {
     return std::nullopt;
 }
 
-// For the length of a batch, errors included: the wait cursor, and the list
-// shown whole when it ends.
+// For the length of a batch, errors included: the wait cursor, the progress
+// shown as working until there is more to say, and the list shown whole when
+// it ends.
 class ZURuziRadira::Batch {
 public:
     explicit Batch(ZURuziRadira& window) : window_(window) {
         window_.window_.BeginWait();
+        window_.window_.ShowProgress({BatchProgress::State::kWorking});
         window_.inBatch_ = true;
+        window_.lastProgress_.reset();
     }
     ~Batch() {
         window_.inBatch_ = false;
         window_.window_.ShowLines(false);
+        window_.window_.ShowProgress({});
         window_.window_.EndWait();
     }
     Batch(const Batch&) = delete;
@@ -80,7 +84,7 @@ void ZURuziRadira::FormCreate() {
 
 void ZURuziRadira::Button1Click() {
     Batch batch(*this);
-    Lote lote(log_, false);
+    Lote lote(log_, false, [this](std::size_t done, std::size_t total) { ShowProgress(done, total); });
     CorrigeCarpeta(correccion.value(), lote, window_.Text(Edit::kEdDir));
 }
 
@@ -122,6 +126,15 @@ void ZURuziRadira::ShowLine(bool oldestDropped) {
     if (lastPaint_ && now - *lastPaint_ < kRepaintInterval) return;
     window_.ShowLines(true);
     lastPaint_ = now;
+}
+
+void ZURuziRadira::ShowProgress(std::size_t done, std::size_t total) {
+    const auto now = now_();
+    if (lastProgress_ && now - *lastProgress_ < kRepaintInterval) return;
+    lastProgress_ = now;
+    // A folder with no file to count has no part done to show.
+    window_.ShowProgress(total == 0 ? BatchProgress{BatchProgress::State::kWorking}
+                                    : BatchProgress{BatchProgress::State::kPart, done, total});
 }
 
 }  // namespace app

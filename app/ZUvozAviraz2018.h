@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +20,17 @@ enum class Button { kButton1, kButton2, kButton3, kButton4, kButton5 };
 // The button a control of the form is, by its name; nothing for a control
 // that is no button of a handler.
 std::optional<Button> ButtonNamed(std::string_view name);
+
+// What a batch shows of itself beside the window, on the taskbar button.
+struct BatchProgress {
+    enum class State { kNone, kWorking, kPart };
+    State state = State::kNone;
+    // With kPart: files done of the files of the folder being walked.
+    std::size_t done = 0;
+    std::size_t total = 0;
+
+    bool operator==(const BatchProgress&) const = default;
+};
 
 // What the handlers see of their window. Each front-end is one: it makes the
 // controls of the form and calls the handlers; the handlers hold the logic.
@@ -40,6 +52,9 @@ public:
     // The list brought up to the log, its last line selected and in view;
     // painted at once when paint, as the message loop is not running.
     virtual void ShowLines(bool paint) = 0;
+    // The batch's progress where the system shows it beside the window; a
+    // front-end without such a place shows nothing.
+    virtual void ShowProgress(const BatchProgress& progress) { static_cast<void>(progress); }
 };
 
 // The program's one window as its handlers: the log, the correction state
@@ -51,8 +66,8 @@ class ZURuziRadira {
 public:
     using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
 
-    // A batch shows its lines no more often than this, or painting would
-    // slow it.
+    // A batch shows its lines, and its progress, no more often than this, or
+    // painting would slow it.
     static constexpr std::chrono::milliseconds kRepaintInterval{200};
 
     ZURuziRadira(Aplicacion& application, WindowControls& window,
@@ -87,6 +102,7 @@ private:
 
     void Run(void (ZURuziRadira::*handler)());
     void ShowLine(bool oldestDropped);
+    void ShowProgress(std::size_t done, std::size_t total);
 
     Aplicacion& application_;
     WindowControls& window_;
@@ -94,6 +110,7 @@ private:
     ActivityLog log_;
     bool inBatch_ = false;
     std::optional<std::chrono::steady_clock::time_point> lastPaint_;
+    std::optional<std::chrono::steady_clock::time_point> lastProgress_;
 };
 
 }  // namespace app

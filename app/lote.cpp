@@ -27,7 +27,8 @@ constexpr std::uint64_t kRoomToSpare = 16u << 20;
 
 }  // namespace
 
-Lote::Lote(ActivityLog& log, bool simulating) : log_(log), simulating_(simulating) {}
+Lote::Lote(ActivityLog& log, bool simulating, Avance avance)
+    : log_(log), simulating_(simulating), avance_(std::move(avance)) {}
 
 Lote::~Lote() = default;
 
@@ -120,6 +121,17 @@ void Lote::MetAgain(const std::u16string& path) { Linea(kLineaYaRecorrida + path
 void Lote::Entering(const std::u16string& folder) {
     // What killed rewrites left behind, in silence; a simulation writes nothing.
     if (!simulating_) platform::RemoveStaleTemporaries(folder);
+}
+
+void Lote::Listed(const std::u16string&, std::size_t files) {
+    files_ = files;
+    counted_ = 0;
+    if (avance_) avance_(counted_, files_);
+}
+
+void Lote::Counted(const std::u16string&) {
+    ++counted_;
+    if (avance_) avance_(counted_, files_);
 }
 
 void Lote::FolderDone(const std::u16string&) { Completa(); }

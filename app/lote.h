@@ -22,8 +22,13 @@ namespace app {
 // things the batch did that others may see. It is the walk's observer.
 class Lote : public support::WalkObserver {
 public:
-    // A simulation shows what would be done and writes nothing.
-    Lote(ActivityLog& log, bool simulating);
+    // Told how far the walk has come in the folder it is in: done of the
+    // total files of that folder counted so far, from 0 as it is listed.
+    using Avance = std::function<void(std::size_t done, std::size_t total)>;
+
+    // A simulation shows what would be done and writes nothing; avance, where
+    // given, hears of every file counted.
+    Lote(ActivityLog& log, bool simulating, Avance avance = {});
     // Repairs still waiting are abandoned: their invoices stay as they were,
     // and no line claims them.
     ~Lote() override;
@@ -82,6 +87,8 @@ public:
     void Unreachable(const std::u16string& path) override;
     void MetAgain(const std::u16string& path) override;
     void Entering(const std::u16string& folder) override;
+    void Listed(const std::u16string& folder, std::size_t files) override;
+    void Counted(const std::u16string& path) override;
     void FolderDone(const std::u16string& folder) override;
     std::uint64_t Visible() const override { return visible_; }
 
@@ -101,6 +108,10 @@ private:
 
     ActivityLog& log_;
     const bool simulating_;
+    Avance avance_;
+    // Of the folder last listed.
+    std::size_t files_ = 0;
+    std::size_t counted_ = 0;
     platform::RewriteBatch chunk_;
     std::vector<Waiting> waiting_;
     std::u16string factura_;

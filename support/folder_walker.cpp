@@ -76,17 +76,19 @@ void Walk(const std::u16string& folder, Batch& batch) {
     }
     entries.clear();
     platform::FolderReads reads(held, names);
+    batch.observer.Listed(folder, names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::u16string path = folder + u"\\" + names[i];
         if (!reachable[i]) {
             reads.Pass();
             batch.Unreachable(path);
-            continue;
+        } else {
+            FileAtTurn file(path, reads, batch.observer);
+            const bool done = batch.check(path, file);
+            if (!file.WasRead()) reads.Pass();
+            ++(done ? batch.countTrue : batch.countFalse);
         }
-        FileAtTurn file(path, reads, batch.observer);
-        const bool done = batch.check(path, file);
-        if (!file.WasRead()) reads.Pass();
-        ++(done ? batch.countTrue : batch.countFalse);
+        batch.observer.Counted(path);
     }
     batch.observer.FolderDone(folder);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -71,6 +72,16 @@ public:
     // Each folder walked (the one given, then each subfolder), before any of
     // its files is checked.
     virtual void Entering(const std::u16string& folder) { static_cast<void>(folder); }
+
+    // The listing of folder is taken, before any of its files is checked:
+    // files is how many of them the walk will count, each told by Counted.
+    virtual void Listed(const std::u16string& folder, std::size_t files) {
+        static_cast<void>(folder);
+        static_cast<void>(files);
+    }
+
+    // One more file of the folder last listed is counted, done or not.
+    virtual void Counted(const std::u16string& path) { static_cast<void>(path); }
 
     // Once every file of folder has been checked, before the walk goes on;
     // what it raises is raised as if by a file of that folder.

@@ -62,6 +62,9 @@ TEST_F(FolderWalkerWin32Test, AFileWhoseNameWindowsForbidsIsReportedAndNotDone) 
     Paths checked, reported;
     WalkNotes notes;
     notes.unreachable = [&](const std::u16string& path) { reported.push_back(path); };
+    std::size_t listed = 0, counted = 0;
+    notes.listed = [&](const std::u16string&, std::size_t files) { listed = files; };
+    notes.counted = [&](const std::u16string&) { ++counted; };
     support::ProcesaArchs(
         C(u"mes"), u"*.xml", countTrue,
         [&](const std::u16string& path) {
@@ -73,6 +76,8 @@ TEST_F(FolderWalkerWin32Test, AFileWhoseNameWindowsForbidsIsReportedAndNotDone) 
     EXPECT_EQ(reported, (Paths{C(u"mes\\q?x.xml")}));
     EXPECT_EQ(countTrue, 1);
     EXPECT_EQ(countFalse, 1);
+    EXPECT_EQ(listed, 2u);  // the one it cannot reach is counted, so it is progress too
+    EXPECT_EQ(counted, 2u);
 
     // The correction command says so in its log, and counts it.
     app::ActivityLog log;

@@ -107,6 +107,38 @@ TEST_F(FolderWalkerTest, EachFolderWalkedIsToldOfBeforeItsFiles) {
     }
 }
 
+// What a batch shows of its progress: a folder's files, then each one counted.
+TEST_F(FolderWalkerTest, EachListingTellsHowManyFilesItCountsAndEachIsToldAsCounted) {
+    for (const char* name : {"a.xml", "ok.xml", "c.txt", "d/e.xml"}) WriteFile(DriveC() / "mes" / name, "x");
+    WriteFile(DriveC() / "mes" / "oculto.xml", "x");
+    if (!SetDosAttributes(DriveC() / "mes" / "oculto.xml", false, true, false)) {
+        SKIP_WHERE_IT_CANNOT_RUN("no DOS attributes here");
+    }
+    Paths events;
+    WalkNotes notes;
+    notes.listed = [&](const std::u16string& folder, std::size_t files) {
+        events.push_back(u"lista " + folder + u" " + std::u16string(1, static_cast<char16_t>(u'0' + files)));
+    };
+    notes.counted = [&](const std::u16string& path) { events.push_back(u"cuenta " + path); };
+    auto check = [&](const std::u16string& path) {
+        events.push_back(path);
+        if (path.find(u"ok") != std::u16string::npos) throw platform::Error(u"malo");
+        return true;
+    };
+    EXPECT_THROW(support::ProcesaArchs(C(u"mes"), u"*.xml", countTrue_, check, countFalse_, true, notes),
+                 platform::Error);
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(Paths(events.begin(), events.begin() + 4),
+              (Paths{u"lista " + C(u"mes\\d") + u" 1", C(u"mes\\d\\e.xml"), u"cuenta " + C(u"mes\\d\\e.xml"),
+                     u"lista " + C(u"mes") + u" 2"}));
+    // The file that raised is not counted, nor told as counted.
+    const Paths rest(events.begin() + 4, events.end());
+    EXPECT_EQ(rest.back(), C(u"mes\\ok.xml"));
+    EXPECT_TRUE(rest == (Paths{C(u"mes\\ok.xml")}) ||
+                rest == (Paths{C(u"mes\\a.xml"), u"cuenta " + C(u"mes\\a.xml"), C(u"mes\\ok.xml")}))
+        << rest.size();
+}
+
 TEST_F(FolderWalkerTest, HiddenFilesAndSystemFoldersAreLeftOut) {
     struct Entry {
         const char* name;  // a file, or a folder holding dentro.xml

@@ -214,7 +214,8 @@ TEST_F(HandlersTest, ABatchWaitsAndPaintsTheListAtABoundedRate) {
     for (int i = 0; i < 300; ++i) WriteFile(Host(C(u"f\\") + platform::DecodeUtf8(std::to_string(i)).value() + u".xml"), kNoStamp);
     app::ZURuziRadira& window = Open();
     window_.edDir = C(u"f");
-    window_.step = std::chrono::milliseconds(20);
+    // The clock is read for each line and for each file's progress.
+    window_.step = std::chrono::milliseconds(10);
     window.Click(app::Button::kButton1);
 
     EXPECT_EQ(window_.linesAddedWaiting, 301);  // the summary too, before the cursor goes back
@@ -223,6 +224,38 @@ TEST_F(HandlersTest, ABatchWaitsAndPaintsTheListAtABoundedRate) {
     EXPECT_GE(window_.paints, 301 / 10);
     EXPECT_LE(window_.paints, 301 / 10 + 1);
     EXPECT_EQ(Lines().size(), 302u);  // shown whole when it ends
+}
+
+TEST_F(HandlersTest, ABatchShowsItsProgressFromTheClickToItsEndAtABoundedRate) {
+    using State = app::BatchProgress::State;
+    for (int i = 0; i < 30; ++i) WriteFile(Host(C(u"f\\") + platform::DecodeUtf8(std::to_string(i)).value() + u".xml"), kNoStamp);
+    app::ZURuziRadira& window = Open();
+    window_.edDir = C(u"f");
+    // Read for the listing, then for each file's line and its count: the
+    // file k is counted at 30 + 20 k ms, and shown 200 ms after the last one.
+    window_.step = std::chrono::milliseconds(10);
+    window.Click(app::Button::kButton1);
+    EXPECT_EQ(window_.progress, (std::vector<app::BatchProgress>{{State::kWorking},
+                                                                 {State::kPart, 0, 30},
+                                                                 {State::kPart, 10, 30},
+                                                                 {State::kPart, 20, 30},
+                                                                 {State::kPart, 30, 30},
+                                                                 {}}));
+    EXPECT_EQ(Lines().back(), "Se verificaron o corrigieron 0 de 30 archivos de la carpeta " + Utf8(C(u"f")));
+
+    // A folder with nothing to count is working until it ends; an error ends it too.
+    WriteFile(Host(C(u"g\\viejo.xml")), kRepairable);
+    SetModified(Host(C(u"g\\viejo.xml")), 1979, 12, 31);
+    for (const char16_t* folder : {u"no-existe", u"g"}) {
+        window_.progress.clear();
+        window_.edDir = C(folder);
+        window.Click(app::Button::kButton1);
+        const app::BatchProgress firstShown = std::u16string_view(folder) == u"g" ? app::BatchProgress{State::kPart, 0, 1}
+                                                                                  : app::BatchProgress{State::kWorking};
+        EXPECT_EQ(window_.progress, (std::vector<app::BatchProgress>{{State::kWorking}, firstShown, {}}))
+            << Utf8(folder);
+    }
+    EXPECT_EQ(shown_.size(), 1u);
 }
 
 class OrganizerHandlersTest : public HandlersTest {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,9 +21,16 @@ inline const std::string kRepaired = Invoice(kOpening + " " + kAttribute + " " +
 inline const std::string kNoStamp = Invoice("");
 inline const char kStartUp[] = "Correccion tfd   : xsi:schemaLocation 180305 ";
 
+namespace app {
+inline void PrintTo(const BatchProgress& p, std::ostream* os) {
+    *os << static_cast<int>(p.state) << ":" << p.done << "/" << p.total;
+}
+}  // namespace app
+
 // A window as the handlers see it, with nothing of a toolkit: edits that
 // start from the form's texts, a list that shows the log's lines when told,
-// a dialog answered from a queue and a clock that moves when read.
+// a dialog answered from a queue, a taskbar button that notes its progress
+// and a clock that moves when read.
 class FakeWindow final : public app::WindowControls {
 public:
     struct Asked {
@@ -39,6 +47,7 @@ public:
     void EndWait() override { --waiting; }
     void LineAdded(bool oldestDropped) override;
     void ShowLines(bool paint) override;
+    void ShowProgress(const app::BatchProgress& shown) override { progress.push_back(shown); }
 
     // The clock the handlers read: one step further at each reading.
     std::chrono::steady_clock::time_point Now() { return now += step; }
@@ -51,6 +60,7 @@ public:
     // What the list shows, and how often it was painted during a batch.
     std::vector<std::string> shown;
     int added = 0, dropped = 0, paints = 0, linesAddedWaiting = 0;
+    std::vector<app::BatchProgress> progress;
     std::chrono::steady_clock::time_point now{};
     std::chrono::milliseconds step{0};
 };

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <deque>
@@ -267,6 +268,32 @@ TEST_F(WindowTest, ABatchLongerThanTheListEndsWithItsLast2000Lines) {
     EXPECT_EQ(Lines(), std::vector<std::string>(file.end() - 2000, file.end()));
     EXPECT_EQ(window.lb1->currentIndex().row(), 1999);
     EXPECT_TRUE(window.lb1->viewport()->rect().contains(window.lb1->visualRect(window.lb1->currentIndex())));
+}
+
+// The invoice's name is at the end of its line.
+TEST_F(WindowTest, AScrollBarReachesTheEndOfALineWiderThanTheListWhileItIsThere) {
+    qtui::QtWindow& window = Open();
+    QScrollBar* bar = window.lb1->horizontalScrollBar();
+    window.Handlers().log1(u"corta");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->isVisible());
+
+    const std::u16string line =
+        u"xsi:schemalocation Aplicado a C:\\FacturasElectronicas\\201803\\" + std::u16string(120, u'm') + u".xml";
+    const int width = window.lb1->fontMetrics().horizontalAdvance(QString::fromStdU16String(line));
+    ASSERT_GT(width, window.lb1->viewport()->width());
+    window.Handlers().log1(line);
+    window.Handlers().log1(u"otra corta");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GE(bar->maximum() + window.lb1->viewport()->width(), width);
+    const QModelIndex row = window.lb1->model()->index(1, 0);
+    EXPECT_GE(window.lb1->visualRect(row).width(), width);  // drawn whole, not cut short
+
+    // Gone past the list's bound, the long line takes its bar with it.
+    for (std::size_t n = 0; n < app::ActivityLog::kMaxLines; ++n) window.Handlers().log1(u"corta");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->isVisible());
 }
 
 TEST_F(WindowTest, ABatchShowsTheWaitCursorAndPaintsTheListWithoutRunningTheLoop) {

@@ -92,14 +92,18 @@ protected:
         ScratchTest::TearDown();
     }
 
-    // Opens the window, shown; od1 takes its answers from answers_, in turn.
-    win32ui::Win32Window& Open() {
-        window_ = std::make_unique<win32ui::Win32Window>(application_, [this](const app::OpenDialog& dialog) {
-            askedDirs_.push_back(Utf8(dialog.InitialDir));
-            std::optional<std::u16string> answer = answers_.front();
-            answers_.pop_front();
-            return answer;
-        });
+    // Opens the window, shown; od1 takes its answers from answers_, in turn,
+    // and the taskbar button is made by taskbar (the system's by default).
+    win32ui::Win32Window& Open(win32ui::TaskbarMaker taskbar = {}) {
+        window_ = std::make_unique<win32ui::Win32Window>(
+            application_,
+            [this](const app::OpenDialog& dialog) {
+                askedDirs_.push_back(Utf8(dialog.InitialDir));
+                std::optional<std::u16string> answer = answers_.front();
+                answers_.pop_front();
+                return answer;
+            },
+            std::move(taskbar));
         window_->Show();
         Pump();
         return *window_;
@@ -422,4 +426,178 @@ TEST_F(Win32WindowTest, ABatchShowsTheWaitCursorAndPaintsTheListWithoutRunningTh
     EXPECT_EQ(ListLines(list).size(), 302u);
     MSG message;
     EXPECT_TRUE(::PeekMessageW(&message, list, WM_NULL, WM_NULL, PM_NOREMOVE));  // the loop did not run
+}
+
+namespace {
+
+// The Ctrl key held as the thread's input state says, as the loop would have
+// it after the key went down; let go at the end.
+class CtrlHeld {
+public:
+    CtrlHeld() { Set(0x80); }
+    ~CtrlHeld() { Set(0); }
+    CtrlHeld(const CtrlHeld&) = delete;
+    CtrlHeld& operator=(const CtrlHeld&) = delete;
+
+private:
+    static void Set(BYTE state) {
+        BYTE keys[256];
+        ::GetKeyboardState(keys);
+        keys[VK_CONTROL] = keys[VK_LCONTROL] = state;
+        ::SetKeyboardState(keys);
+    }
+};
+
+// Hands the queue's messages to the window's own dispatch, as its loop does.
+void PumpThrough(win32ui::Win32Window& window) {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) window.Dispatch(message);
+}
+
+void Key(win32ui::Win32Window& window, UINT message, WPARAM key) {
+    MSG msg{::GetFocus(), message, key, 1, 0, {}};
+    window.Dispatch(msg);
+}
+
+}  // namespace
+
+TEST_F(Win32WindowTest, CtrlASelectsAFolderBoxsWholeTextAndTypingThenReplacesIt) {
+    win32ui::Win32Window& window = Open();
+    ::ShowWindow(window.Control("GroupBox2"), SW_SHOW);
+    for (const char* name : {"EdDir", "EdDirpdf"}) {
+        HWND edit = window.Control(name);
+        const std::string before = TextOf(edit);
+        ASSERT_FALSE(before.empty()) << name;
+        ::SetFocus(edit);
+        ::SendMessageW(edit, EM_SETSEL, 3, 3);
+        {
+            CtrlHeld ctrl;
+            Key(window, WM_KEYDOWN, VK_CONTROL);
+            Key(window, WM_KEYDOWN, 'A');
+            MSG typed;
+            EXPECT_FALSE(::PeekMessageW(&typed, nullptr, WM_CHAR, WM_CHAR, PM_NOREMOVE)) << name;
+            PumpThrough(window);
+            Key(window, WM_KEYUP, 'A');
+            Key(window, WM_KEYUP, VK_CONTROL);
+        }
+        DWORD start = 0, end = 0;
+        ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, 0u) << name;
+        EXPECT_EQ(end, static_cast<DWORD>(::GetWindowTextLengthW(edit))) << name;
+        EXPECT_EQ(TextOf(edit), before) << name;
+
+        for (wchar_t c : std::wstring(L"D:\\x")) Key(window, WM_CHAR, c);
+        PumpThrough(window);
+        EXPECT_EQ(TextOf(edit), "D:\\x") << name;
+    }
+    // Without Ctrl, A is a letter like any other.
+    Key(window, WM_KEYDOWN, 'A');
+    PumpThrough(window);
+    EXPECT_EQ(TextOf(window.Control("EdDirpdf")), "D:\\xa");
+}
+
+namespace {
+
+bool ScrollsSideways(HWND list) { return (::GetWindowLongW(list, GWL_STYLE) & WS_HSCROLL) != 0; }
+
+// How far the list scrolls sideways: the width it can show whole.
+int SidewaysRange(HWND list) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE;
+    if (!::GetScrollInfo(list, SB_HORZ, &info)) return 0;
+    return info.nMax + 1;
+}
+
+int TextWidthIn(HWND list, const std::u16string& text) {
+    HDC dc = ::GetDC(list);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(list, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.c_str()), static_cast<int>(text.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(list, dc);
+    return size.cx;
+}
+
+}  // namespace
+
+TEST_F(Win32WindowTest, AScrollBarReachesTheEndOfALineWiderThanTheListWhileItIsThere) {
+    win32ui::Win32Window& window = Open();
+    HWND list = window.Control("lb1");
+    window.Handlers().log1(u"corta");
+    Pump();
+    EXPECT_FALSE(ScrollsSideways(list));
+
+    const std::u16string line =
+        u"xsi:schemalocation Aplicado a C:\\FacturasElectronicas\\201803\\" + std::u16string(120, u'm') + u".xml";
+    RECT area;
+    ::GetClientRect(list, &area);
+    ASSERT_GT(TextWidthIn(list, line), area.right);
+    window.Handlers().log1(line);
+    window.Handlers().log1(u"otra corta");
+    Pump();
+    EXPECT_TRUE(ScrollsSideways(list));
+    EXPECT_GE(SidewaysRange(list), TextWidthIn(list, line));
+
+    // Gone past the list's bound, the long line takes its bar with it.
+    for (std::size_t n = 0; n < app::ActivityLog::kMaxLines; ++n) window.Handlers().log1(u"corta");
+    Pump();
+    EXPECT_FALSE(ScrollsSideways(list));
+}
+
+namespace {
+
+// A taskbar button that notes what it is shown.
+struct NotedButton : win32ui::TaskbarButton {
+    explicit NotedButton(std::vector<app::BatchProgress>& shown) : shown(shown) {}
+    void Show(const app::BatchProgress& progress) noexcept override { shown.push_back(progress); }
+    std::vector<app::BatchProgress>& shown;
+};
+
+}  // namespace
+
+TEST_F(Win32WindowTest, TheTaskbarButtonShowsABatchsProgressOnceTheSystemSaysItIsThere) {
+    using State = app::BatchProgress::State;
+    WriteFile(Host(C(u"f\\a.xml")), kRepairable);
+    WriteFile(Host(C(u"f\\c.xml")), kNoStamp);
+    std::vector<HWND> made;
+    std::vector<app::BatchProgress> shown;
+    win32ui::Win32Window& window = Open([&](HWND button) {
+        made.push_back(button);
+        return std::make_unique<NotedButton>(shown);
+    });
+    Type("EdDir", C(u"f"));
+    Click("Button1");
+    EXPECT_TRUE(made.empty());  // no button yet: nothing to show it on
+
+    ::SendMessageW(window.Handle(), ::RegisterWindowMessageW(L"TaskbarButtonCreated"), 0, 0);
+    EXPECT_EQ(made, std::vector<HWND>{window.Handle()});
+    Click("Button1");
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown.front().state, State::kWorking);
+    EXPECT_EQ(shown[1].state, State::kPart);
+    EXPECT_EQ(shown[1].done, 0u);
+    // Then at most a few times a second, each further on, until it is cleared.
+    for (std::size_t i = 1; i + 1 < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].state, State::kPart) << i;
+        EXPECT_EQ(shown[i].total, 2u) << i;
+        if (i > 1) {
+            EXPECT_GT(shown[i].done, shown[i - 1].done) << i;
+        }
+    }
+    EXPECT_EQ(shown.back(), app::BatchProgress{});
+    EXPECT_EQ(ListLines(window.Control("lb1")).back(),
+              "Se verificaron o corrigieron 1 de 2 archivos de la carpeta " + Utf8(C(u"f")));
+
+    // An error ends the batch, and its progress with it.
+    shown.clear();
+    Type("EdDir", C(u"g"));
+    WriteFile(Host(C(u"g\\viejo.xml")), kRepairable);
+    const HostTime before1980 = Utc(1979, 12, 31, 12, 0, 0);
+    ASSERT_TRUE(SetTimes(Host(C(u"g\\viejo.xml")), before1980, before1980));
+    Click("Button1");
+    EXPECT_EQ(shown_.size(), 1u);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front().state, State::kWorking);
+    EXPECT_EQ(shown.back(), app::BatchProgress{});
 }

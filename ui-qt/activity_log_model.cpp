@@ -1,17 +1,26 @@
 #include "ui-qt/activity_log_model.h"
 
 #include <QSize>
-#include <algorithm>
 #include <QString>
+#include <algorithm>
+#include <utility>
 
 namespace qtui {
 
-ActivityLogModel::ActivityLogModel(const app::ActivityLog& log, int itemHeight, QObject* parent)
-    : QAbstractListModel(parent), log_(log), itemHeight_(itemHeight), rows_(static_cast<int>(log.Lines().size())) {}
+ActivityLogModel::ActivityLogModel(const app::ActivityLog& log, int itemHeight, Measure measure, QObject* parent)
+    : QAbstractListModel(parent),
+      log_(log),
+      itemHeight_(itemHeight),
+      measure_(std::move(measure)),
+      rows_(static_cast<int>(log.Lines().size())) {
+    for (const std::u16string& line : log.Lines()) widths_.Add(measure_(line));
+}
 
 void ActivityLogModel::LineAdded(bool oldestDropped) {
     ++added_;
     dropped_ += oldestDropped;
+    if (oldestDropped) widths_.DropOldest();
+    widths_.Add(measure_(log_.Lines().back()));
 }
 
 void ActivityLogModel::Show() {
@@ -38,7 +47,7 @@ QVariant ActivityLogModel::data(const QModelIndex& index, int role) const {
     std::size_t row = static_cast<std::size_t>(index.row());
     if (!index.isValid() || index.row() >= rows_ || row >= log_.Lines().size()) return QVariant();
     if (role == Qt::DisplayRole) return QString::fromStdU16String(log_.Lines()[row]);
-    if (role == Qt::SizeHintRole) return QSize(0, itemHeight_);
+    if (role == Qt::SizeHintRole) return QSize(widths_.Widest(), itemHeight_);
     return QVariant();
 }
 

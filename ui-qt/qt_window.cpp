@@ -2,15 +2,19 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QStyle>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string_view>
+#include <unordered_map>
 
 #include "app/form.h"
 #include "ui-qt/activity_log_model.h"
@@ -37,8 +41,9 @@ QWidget* NewControl(const app::Control& control, QWidget* parent) {
         auto* list = new QListView(parent);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // One row's size stands for all, so a line costs the same however
+        // long the list is; the model makes every row as wide as the widest.
         list->setUniformItemSizes(true);
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         return list;
     }
     case app::ControlKind::kGroupBox:
@@ -130,7 +135,25 @@ void QtWindow::CreateControls() {
     Button4 = static_cast<QPushButton*>(find("Button4"));
     Button5 = static_cast<QPushButton*>(find("Button5"));
 
-    model_ = std::make_unique<ActivityLogModel>(handlers_.Log(), app::kListItemHeight, nullptr);
+    // The delegate draws a row's text inside a margin on either side. A line
+    // is as wide as its characters' advances: laying out the whole line took
+    // some 17 us, a share of a long batch; the list's text gives the same
+    // width, and where kerning would narrow it the list only scrolls a little
+    // further.
+    const int margins = 2 * (lb1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lb1) + 1);
+    model_ = std::make_unique<ActivityLogModel>(
+        handlers_.Log(), app::kListItemHeight,
+        [metrics = QFontMetricsF(lb1->font()), margins,
+         advances = std::unordered_map<char16_t, qreal>()](const std::u16string& line) mutable {
+            qreal text = 0;
+            for (char16_t c : line) {
+                auto [at, added] = advances.try_emplace(c, 0);
+                if (added) at->second = metrics.horizontalAdvance(QChar(c));
+                text += at->second;
+            }
+            return static_cast<int>(std::ceil(text)) + margins;
+        },
+        nullptr);
     lb1->setModel(model_.get());
 
     for (const app::Control& control : app::kFormControls) {

@@ -1,6 +1,8 @@
 // The program on Windows: the window over the correction and the organizer.
 #include <windows.h>
 
+#include <objbase.h>
+
 #include <exception>
 #include <optional>
 
@@ -23,13 +25,18 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
         application.ShowException(*startupError);
         return 1;
     }
+    // The taskbar button's progress is a COM object; without COM the window
+    // goes on without it.
+    const bool com = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    int result = 1;
     try {
         win32ui::Win32Window FZeriDiradu(application);
         FZeriDiradu.Show(show);
-        return FZeriDiradu.Run();
+        result = FZeriDiradu.Run();
     } catch (const std::exception& error) {
         // No window could be made.
         application.ShowException(error);
-        return 1;
     }
+    if (com) ::CoUninitialize();
+    return result;
 }

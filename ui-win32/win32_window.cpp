@@ -1,5 +1,6 @@
 #include "ui-win32/win32_window.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include <algorithm>
@@ -23,6 +24,8 @@ constexpr wchar_t kPanelClass[] = L"DodeZededo2018.Panel";
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 // Control ids start past IDOK and IDCANCEL, which the dialog keys send.
 constexpr int kFirstId = 100;
+// The list draws a line's text a little in from the edges of its item.
+constexpr int kListTextMargins = 4;
 
 const wchar_t* Wide(std::u16string_view text) { return reinterpret_cast<const wchar_t*>(text.data()); }
 
@@ -94,7 +97,8 @@ Kind KindOf(app::ControlKind kind) {
     case app::ControlKind::kPanel:
         return {kPanelClass, WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT};
     case app::ControlKind::kListBox:
-        return {L"LISTBOX", WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, WS_EX_CLIENTEDGE};
+        return {L"LISTBOX", WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
+                WS_EX_CLIENTEDGE};
     case app::ControlKind::kGroupBox:
         return {L"BUTTON", BS_GROUPBOX | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT};
     case app::ControlKind::kLabel:
@@ -119,11 +123,16 @@ bool ShownItself(HWND window) { return (::GetWindowLongW(window, GWL_STYLE) & WS
 
 }  // namespace
 
-Win32Window::Win32Window(app::Aplicacion& application, app::OpenDialog::Runner runDialog)
+Win32Window::Win32Window(app::Aplicacion& application, app::OpenDialog::Runner runDialog, TaskbarMaker taskbar)
     : application_(application),
       runDialog_(runDialog ? std::move(runDialog)
                            : [this](const app::OpenDialog& settings) { return RunOpenFileDialog(window_, settings); }),
+      makeTaskbar_(taskbar ? std::move(taskbar) : SystemTaskbarButton),
       handlers_(application, *this) {
+    // The controls as the system draws them now, where the program's manifest
+    // asks for that version of them.
+    INITCOMMONCONTROLSEX common{sizeof common, ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&common);
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     RegisterWindowClass(instance, kWindowClass, WindowProc);
     RegisterWindowClass(instance, kPanelClass, PanelProc);
@@ -136,6 +145,8 @@ Win32Window::Win32Window(app::Aplicacion& application, app::OpenDialog::Runner r
     if (!window_) throw platform::IoError(::GetLastError());
     font_ = FormFont();
     ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    measure_ = ::CreateCompatibleDC(nullptr);
+    if (measure_) ::SelectObject(measure_, font_);
     CreateControls();
     Layout();
     handlers_.Create();
@@ -143,6 +154,7 @@ Win32Window::Win32Window(app::Aplicacion& application, app::OpenDialog::Runner r
 
 Win32Window::~Win32Window() {
     if (window_) ::DestroyWindow(window_);
+    if (measure_) ::DeleteDC(measure_);
     if (font_) ::DeleteObject(font_);
 }
 
@@ -234,6 +246,17 @@ LRESULT CALLBACK Win32Window::WindowProc(HWND window, UINT message, WPARAM wPara
 }
 
 LRESULT Win32Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Sent again when the shell starts anew, whose button is a new one.
+    static const UINT taskbarButtonCreated = ::RegisterWindowMessageW(L"TaskbarButtonCreated");
+    if (message == taskbarButtonCreated && taskbarButtonCreated != 0) {
+        taskbar_.reset();
+        try {
+            taskbar_ = makeTaskbar_(window_);
+        } catch (...) {
+            // The window goes on without the button's progress.
+        }
+        return 0;
+    }
     switch (message) {
     case WM_COMMAND:
         // A control's id is its place in the form, past kFirstId.
@@ -298,6 +321,14 @@ void Win32Window::Dispatch(MSG& message) {
             return;
         }
     }
+    // Ctrl+A selects a folder box's whole text, which the classic edit control
+    // does not do. Taken before it becomes a character, so that none is typed
+    // and no beep sounds; with Alt it may be a character of the layout.
+    if (message.message == WM_KEYDOWN && message.wParam == 'A' && ::GetKeyState(VK_CONTROL) < 0 &&
+        ::GetKeyState(VK_MENU) >= 0 && IsFolderBox(message.hwnd)) {
+        ::SendMessageW(message.hwnd, EM_SETSEL, 0, -1);
+        return;
+    }
     if (window_ && ::IsDialogMessageW(window_, &message)) return;
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
@@ -309,6 +340,16 @@ HWND Win32Window::Control(std::string_view name) const {
 }
 
 HWND Win32Window::EditOf(app::Edit edit) const { return Control(edit == app::Edit::kEdDir ? "EdDir" : "EdDirpdf"); }
+
+bool Win32Window::IsFolderBox(HWND window) const {
+    return window && (window == EditOf(app::Edit::kEdDir) || window == EditOf(app::Edit::kEdDirpdf));
+}
+
+int Win32Window::TextWidth(const std::u16string& text) const {
+    SIZE size{};
+    if (!measure_ || !::GetTextExtentPoint32W(measure_, Wide(text), static_cast<int>(text.size()), &size)) return 0;
+    return size.cx;
+}
 
 std::u16string Win32Window::Text(app::Edit edit) const { return WindowText(EditOf(edit)); }
 
@@ -338,9 +379,20 @@ void Win32Window::EndWait() {
 }
 
 void Win32Window::LineAdded(bool oldestDropped) {
-    if (oldestDropped) ::SendMessageW(list_, LB_DELETESTRING, 0, 0);
+    if (oldestDropped) {
+        ::SendMessageW(list_, LB_DELETESTRING, 0, 0);
+        lineWidths_.DropOldest();
+    }
     const std::u16string& line = handlers_.Log().Lines().back();
     ::SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideString(line).c_str()));
+    // The list scrolls sideways as far as its widest line reaches, so an
+    // invoice's name at the end of a long line can be read.
+    lineWidths_.Add(TextWidth(line));
+    const int extent = lineWidths_.Widest() + kListTextMargins;
+    if (extent != extent_) {
+        ::SendMessageW(list_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent), 0);
+        extent_ = extent;
+    }
 }
 
 void Win32Window::ShowLines(bool paint) {
@@ -351,6 +403,10 @@ void Win32Window::ShowLines(bool paint) {
         ::RedrawWindow(list_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
         if (waiting_ > 0) ::SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
     }
+}
+
+void Win32Window::ShowProgress(const app::BatchProgress& progress) {
+    if (taskbar_) taskbar_->Show(progress);
 }
 
 bool FontExists(const wchar_t* face) {
