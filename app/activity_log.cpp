@@ -33,6 +33,14 @@ std::u16string OneLine(std::u16string_view text) {
     return line;
 }
 
+void ActivityLog::FileOnly(const std::u16string& line) noexcept {
+    if (!fileLogging_) return;
+    try {
+        support::EscribeLogDestino(support::LeeDirBitacora() + u"\\" + u"ZeriDiradu", OneLine(line));
+    } catch (...) {
+    }
+}
+
 bool ActivityLog::log1(const std::u16string& astr) {
     const std::u16string line = OneLine(astr);
     lines_.push_back(line);

@@ -44,6 +44,12 @@ public:
     // neither the day's nor the emergency one took it.
     bool log1(const std::u16string& astr);
 
+    // Appends line, as OneLine writes it, to the day's file alone, neither
+    // shown nor told: for the error that ends a batch, beside the box or the
+    // standard error that tell it. The file failing as well is left unsaid;
+    // the error line follows is the one told.
+    void FileOnly(const std::u16string& line) noexcept;
+
     const std::deque<std::u16string>& Lines() const { return lines_; }
 
     // The selected line's index, -1 while the list is empty.

@@ -7,6 +7,7 @@
 
 #include "app/decision_ubicaciones.h"
 #include "platform/text_list.h"
+#include "platform/whole_file.h"
 #include "platform/unicode.h"
 #include "support/file_helpers.h"
 
@@ -52,6 +53,8 @@ bool CompletaUbicaciones(const std::u16string& afn, platform::FileRead read, Lot
     const DecisionUbicaciones& decision = done.decision;
     const std::u16string line = decision.Linea(afn, lote.Simulating());
     if (decision.ediciones.empty() || lote.Simulating()) {
+        // What the real run would refuse, a simulation foresees.
+        if (!decision.ediciones.empty()) platform::CheckRewritable(afn, version);
         if (!line.empty()) lote.Linea(line, afn);
     } else {
         lote.Repara(afn, done.bytes, t, version, line);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/codepage.h"
+#include "platform/whole_file.h"
 #include "platform/text_list.h"
 #include "support/file_helpers.h"
 
@@ -88,6 +89,8 @@ bool CorreccionTfd::Correccion1803(const std::u16string& afn, platform::FileRead
     // and its line logged once it is in place.
     if (decision->resultado == Resultado::kReparable) {
         if (lote.Simulating()) {
+            // What the real run would refuse, a simulation foresees.
+            platform::CheckRewritable(afn, version);
             lote.Linea(kLineaSeAplicaria + afn, afn);
             return true;
         }

@@ -1,5 +1,6 @@
 // The correction command without the window, for scheduled runs: the same
 // batch, its lines on standard output as well as in the day's log file.
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
@@ -22,9 +23,13 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 constexpr int kFolderUnreadable = 3;
 constexpr int kOutputLost = 4;
+constexpr int kInvoicesLeft = 5;
+
+// status with another that applies as well.
+int Also(int status, int other) { return status == kDone ? other : std::min(status, other); }
 
 std::u16string UsageText() {
-    return u"uso: corrige-cfdi" + platform::LayerOptionsSynopsis() + u" [--recursivo] [--simular] [--completo] CARPETA_XML\n"
+    return u"uso: corrige-cfdi" + platform::LayerOptionsSynopsis() + u" [--recursivo] [--simular] [--completo] [--seguir] CARPETA_XML\n"
            u"     corrige-cfdi --help | --version\n"
            u"  Verifica o corrige el TimbreFiscalDigital de los archivos *.xml de CARPETA_XML\n"
            u"  (una ruta como C:\\Facturas\\201803).\n" +
@@ -33,10 +38,14 @@ std::u16string UsageText() {
            u"  --simular          dice lo que haria, sin escribir archivos, fechas ni bitacora\n"
            u"  --completo         completa el xsi:schemaLocation de cada espacio de nombres del SAT\n"
            u"                     que usa la factura, y corrige sus ubicaciones; solo cambia eso\n"
+           u"  --seguir           una factura que no se puede leer o escribir se deja como esta,\n"
+           u"                     con su linea, y el lote sigue con las demas\n"
            u"  -h, --help         este texto\n"
            u"  --version          la version\n"
            u"Estado de salida: 0 terminado, 1 error que detuvo el lote, 2 uso incorrecto,\n"
-           u"  3 carpeta que no se puede leer, 4 salida estandar incompleta.";
+           u"  3 carpeta que no se puede leer, 4 salida estandar incompleta,\n"
+           u"  5 terminado con facturas que se dejaron como estaban (--seguir).\n"
+           u"  Con --simular, 1 o 5 dicen que el lote real se detendria o dejaria facturas.";
 }
 
 struct Command {
@@ -45,6 +54,7 @@ struct Command {
     bool recurse = false;
     bool simulate = false;
     bool complete = false;
+    bool goOn = false;
     std::u16string folder;
     std::u16string wrong;  // what was wrong with the command line
 };
@@ -80,6 +90,8 @@ Command ParseArguments(int argc, char** argv) {
             command.simulate = true;
         } else if (arg == u"--completo") {
             command.complete = true;
+        } else if (arg == u"--seguir") {
+            command.goOn = true;
         } else if (arg == u"--help" || arg == u"-h") {
             return Asking(Command::Action::kHelp);
         } else if (arg == u"--version") {
@@ -100,7 +112,7 @@ int WithOutput(bool written, int status) {
     if (written) return status;
     platform::WriteLine(platform::Stream::kError,
                         u"La salida quedo incompleta: no se pudo escribir en la salida estandar");
-    return status == kDone ? kOutputLost : status;
+    return Also(status, kOutputLost);
 }
 
 // The batch over the folder. Standard output takes the lines until a write to
@@ -124,6 +136,7 @@ int Run(const Command& command) {
         });
         app::CorreccionTfd correccion(log);
         app::Lote lote(log, command.simulate);
+        if (command.goOn) lote.SeguirTrasErrores();
         // Asked before the walk, which sees an unreadable folder as an empty one.
         std::optional<unsigned> unreadable = platform::FolderListingError(command.folder);
         try {
@@ -136,10 +149,13 @@ int Run(const Command& command) {
             met = lote.Factura();
             throw;
         }
+        // What a real run would do, in a simulation: stop at the first such
+        // invoice, or leave them.
+        if (lote.Omitidas() > 0) status = command.goOn ? kInvoicesLeft : kFailed;
         if (unreadable) {
             platform::WriteLine(platform::Stream::kError, u"No se puede leer la carpeta " + command.folder + u": " +
                                                               platform::SystemErrorText(*unreadable));
-            status = kFolderUnreadable;
+            status = Also(status, kFolderUnreadable);
         }
     } catch (const std::exception& error) {
         platform::WriteLine(platform::Stream::kError, platform::MessageOf(error));

@@ -1,6 +1,7 @@
 #include "app/lote.h"
 
 #include <exception>
+#include <string_view>
 #include <utility>
 
 #include "app/decision_tfd.h"
@@ -43,12 +44,18 @@ void Lote::Linea(const std::u16string& line, const std::u16string& afn) {
 void Lote::Recorre(const std::u16string& carpeta, bool recurse, const Comprobacion& check) {
     int done = 0;
     int notDone = 0;
-    support::ProcesaArchs(
-        carpeta, u"*.xml", done,
-        [&](const std::u16string& path, support::FileAtTurn& file) {
-            return Comprueba(path, [&] { return check(path, file.Read()); });
-        },
-        notDone, recurse, *this);
+    try {
+        support::ProcesaArchs(
+            carpeta, u"*.xml", done,
+            [&](const std::u16string& path, support::FileAtTurn& file) {
+                return Comprueba(path, [&] { return check(path, file.Read()); });
+            },
+            notDone, recurse, *this);
+    } catch (const std::exception& error) {
+        // The day's log says why the batch ended, not only that its lines stop.
+        log_.FileOnly(platform::MessageOf(error) + (factura_.empty() ? u"" : u" en " + factura_));
+        throw;
+    }
     Linea((simulating_ ? u"Se verificarian o corregirian " : u"Se verificaron o corrigieron ") +
           platform::DecimalText(done) + u" de " + platform::DecimalText(done + notDone) + u" archivos de la carpeta " +
           carpeta);
@@ -98,10 +105,12 @@ void Lote::Show(const std::u16string& line, const std::u16string& afn) {
     try {
         kept = log_.log1(line);
     } catch (...) {
+        bitacoraFallida_ = true;
         if (!afn.empty()) factura_ = afn;
         throw;
     }
     if (!kept) {
+        bitacoraFallida_ = true;
         if (!afn.empty()) factura_ = afn;
         // Shown but in no file: the batch must not end as if all were done.
         throw platform::Error(u"La linea no quedo en la bitacora ni en " + std::u16string(support::kArchivoFatal) +
@@ -112,6 +121,19 @@ void Lote::Show(const std::u16string& line, const std::u16string& afn) {
 bool Lote::RoomToChunk(const std::u16string& afn, std::size_t bytes) const {
     const std::optional<std::uint64_t> free = platform::FreeBytes(support::FolderOfPath(afn));
     return free && *free >= bytes + kRoomToSpare;
+}
+
+void Lote::Omite(const std::u16string& afn, std::exception_ptr error) {
+    std::u16string why;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        why = platform::MessageOf(e);
+    }
+    ++omitidas_;
+    factura_.clear();
+    const std::u16string_view linea = !simulating_ ? kLineaOmitida : seguir_ ? kLineaSeOmitiria : kLineaSeDetendria;
+    Linea(std::u16string(linea) + afn + u": " + why, afn);
 }
 
 void Lote::Unreachable(const std::u16string& path) { Linea(kLineaInalcanzable + path); }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +15,13 @@
 #include "support/folder_walker.h"
 
 namespace app {
+
+// The line for an invoice a batch that goes on past errors leaves as it was,
+// before its path, then ": " and the error.
+inline constexpr char16_t kLineaOmitida[] = u"Se omite por error ";
+// What a simulation says of an invoice the real run would leave so, or stop at.
+inline constexpr char16_t kLineaSeOmitiria[] = u"Se omitiria por error ";
+inline constexpr char16_t kLineaSeDetendria[] = u"Se detendria por error en ";
 
 // A correction batch's effects, owned in one place: the repairs waiting to
 // be put in place a chunk at a time, the lines held back until the repairs
@@ -37,9 +45,21 @@ public:
 
     bool Simulating() const { return simulating_; }
 
+    // From now on an error of an invoice's own (it cannot be read, loaded or
+    // written, its time cannot be kept) leaves that invoice as it was, with a
+    // line, and the batch goes on; an error of the log, or of putting
+    // repairs in place, still ends it.
+    void SeguirTrasErrores() { seguir_ = true; }
+
+    // The invoices left so, or in a simulation the ones the real run would
+    // leave or stop at.
+    std::size_t Omitidas() const { return omitidas_; }
+
     // Runs check, the check of the invoice afn. An error it raises first puts
     // in place the repairs waiting before it, each with its line (an error
-    // of theirs then comes first), and leaves the invoice it met in Factura.
+    // of theirs then comes first). Then it ends the batch, leaving the
+    // invoice it met in Factura; or, going on past errors or simulating, the
+    // invoice is left with a line and counts as not done.
     template <typename Check>
     bool Comprueba(const std::u16string& afn, Check check) {
         factura_ = afn;
@@ -50,7 +70,9 @@ public:
         } catch (...) {
             // The invoices before this one come first: theirs is the error, if any.
             Completa();
-            throw;
+            if ((!seguir_ && !simulating_) || bitacoraFallida_) throw;
+            Omite(afn, std::current_exception());
+            return false;
         }
     }
 
@@ -103,11 +125,19 @@ private:
     // Shows and logs line now.
     void Show(const std::u16string& line, const std::u16string& afn);
 
+    // The line for the invoice afn, left as it was by error; an error that
+    // is none of the program's is raised again.
+    void Omite(const std::u16string& afn, std::exception_ptr error);
+
     // Whether the disk of afn has room for a chunk beside bytes more.
     bool RoomToChunk(const std::u16string& afn, std::size_t bytes) const;
 
     ActivityLog& log_;
     const bool simulating_;
+    bool seguir_ = false;
+    std::size_t omitidas_ = 0;
+    // A line reached no file: nothing the batch does is logged any more.
+    bool bitacoraFallida_ = false;
     Avance avance_;
     // Of the folder last listed.
     std::size_t files_ = 0;

@@ -159,48 +159,75 @@ struct RewriteBatch::Backend {
 RewriteBatch::RewriteBatch() : backend_(std::make_unique<Backend>()) {}
 RewriteBatch::~RewriteBatch() = default;
 
-bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::optional<FileTime> lastWrite,
-                       std::optional<FileVersion> expected) {
+namespace {
+
+// An invoice held for its rewrite: where its content lives, and, when it
+// exists, open and locked as the rewrite holds it, with its status.
+struct Held {
+    std::string host;
+    std::string target;
+    Fd original;
+    struct stat st{};
+};
+
+// The refusals of a rewrite of path, raised before anything of it is written.
+Held HoldForRewrite(std::u16string_view path, const std::optional<FileVersion>& expected) {
+    Held held;
     unsigned whyNot;
     std::optional<std::string> host = HostPathForLookup(path, &whyNot);
     if (!host) throw FileCreateError(path, whyNot);
+    held.host = *host;
     // The content is replaced where it lives: a link's target, in its own
     // folder, so the link stays a link.
-    std::string target = *host;
+    held.target = *host;
     struct stat linkSt;
     if (::lstat(host->c_str(), &linkSt) != 0) {
         // To be made: only on a drive that exists, not in a missing link's place.
         if (!HostPath(path, &whyNot)) throw FileCreateError(path, whyNot);
     } else if (S_ISLNK(linkSt.st_mode)) {
-        target = RealPath(*host);
-        if (target.empty()) throw FileCreateError(path, kErrorFileNotFound);
+        held.target = RealPath(*host);
+        if (held.target.empty()) throw FileCreateError(path, kErrorFileNotFound);
     }
 
     // Opening the file itself for writing is what Windows checks; the folder
     // letting a rename through is not enough. Held open, it also keeps the
     // lock that tells other writers and readers to wait. A folder cannot be
     // opened for writing at all.
-    Fd original(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat st{};
-    bool existed = original.get() >= 0;
-    if (!existed && errno != ENOENT) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
-    if (existed) {
-        // Root may open what Windows would refuse to write.
-        std::optional<FileAttributes> attributes = OpenFileAttributes(original.get(), *host, &st);
-        if (!attributes || attributes->readOnly || attributes->hidden || attributes->system || !S_ISREG(st.st_mode)) {
-            throw FileCreateError(path, kErrorAccessDenied);
-        }
-        if (::flock(original.get(), LOCK_EX | LOCK_NB) != 0 || !HoldRecords(original.get())) {
-            throw FileCreateError(path, kErrorSharingViolation);
-        }
-        // Only once it is held: no other writer of ours can change it from then on.
-        if (expected && !IsVersion(original.get(), target, *expected)) {
-            throw FileCreateError(path, kErrorSharingViolation);
-        }
-    } else if (expected) {
+    held.original = Fd(::open(held.target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!held.original.valid()) {
+        if (errno != ENOENT) throw FileCreateError(path, WindowsCodeFromErrno(errno, held.target));
         // The file read is gone: another writer took it.
+        if (expected) throw FileCreateError(path, kErrorSharingViolation);
+        return held;
+    }
+    // Root may open what Windows would refuse to write.
+    std::optional<FileAttributes> attributes = OpenFileAttributes(held.original.get(), *host, &held.st);
+    if (!attributes || attributes->readOnly || attributes->hidden || attributes->system || !S_ISREG(held.st.st_mode)) {
+        throw FileCreateError(path, kErrorAccessDenied);
+    }
+    if (::flock(held.original.get(), LOCK_EX | LOCK_NB) != 0 || !HoldRecords(held.original.get())) {
         throw FileCreateError(path, kErrorSharingViolation);
     }
+    // Only once it is held: no other writer of ours can change it from then on.
+    if (expected && !IsVersion(held.original.get(), held.target, *expected)) {
+        throw FileCreateError(path, kErrorSharingViolation);
+    }
+    return held;
+}
+
+}  // namespace
+
+void CheckRewritable(std::u16string_view path, std::optional<FileVersion> expected) {
+    static_cast<void>(HoldForRewrite(path, expected));
+}
+
+bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::optional<FileTime> lastWrite,
+                       std::optional<FileVersion> expected) {
+    Held held = HoldForRewrite(path, expected);
+    const bool existed = held.original.valid();
+    const std::string& target = held.target;
+    const struct stat& st = held.st;
+    Fd original = std::move(held.original);
 
     auto entry = std::make_unique<Entry>(path, target, std::move(original));
     if (existed) entry->held = VersionOf(st);

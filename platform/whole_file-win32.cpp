@@ -92,47 +92,71 @@ struct RewriteBatch::Backend {};
 RewriteBatch::RewriteBatch() = default;
 RewriteBatch::~RewriteBatch() = default;
 
-bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::optional<FileTime> lastWrite,
-                       std::optional<FileVersion> expected) {
+namespace {
+
+// An invoice held for its rewrite: open as the rewrite holds it, when it
+// exists, with its version then and its attributes, and where its content
+// lives.
+struct Held {
+    Handle original;
+    std::optional<FileVersion> version;
+    // As Windows makes a file, for one that does not exist.
+    DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+    std::wstring target;
+};
+
+// The refusals of a rewrite of path, raised before anything of it is written.
+Held HoldForRewrite(std::u16string_view path, const std::optional<FileVersion>& expected) {
+    Held held;
     const std::wstring name = WidePath(path);
     // Opening the file itself for writing is what Windows checks. Held open
     // until the commit without sharing writes, it keeps other writers out
     // meanwhile, and readers that would not share the file with a writer;
     // one that holds it a moment (a scanner) is waited for.
-    Handle original = OpenWhileHeld(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, OPEN_EXISTING);
+    held.original = OpenWhileHeld(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, OPEN_EXISTING);
     const DWORD openError = ::GetLastError();
-    const bool existed = original.valid();
+    const bool existed = held.original.valid();
     if (!existed && openError != ERROR_FILE_NOT_FOUND) throw FileCreateError(path, openError);
     // The file read is gone: another writer took it.
     if (!existed && expected) throw FileCreateError(path, kErrorSharingViolation);
 
-    // As Windows makes a file.
-    DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
-    std::wstring target;
-    std::optional<FileVersion> held;
     if (existed) {
         // Root may open what Windows would refuse a user, and the system
         // refuses no hidden or system file opened this way.
         BY_HANDLE_FILE_INFORMATION info;
-        if (!IsDiskFile(original.get()) || !::GetFileInformationByHandle(original.get(), &info) ||
+        if (!IsDiskFile(held.original.get()) || !::GetFileInformationByHandle(held.original.get(), &info) ||
             (info.dwFileAttributes & kRefusedAttributes) != 0) {
             throw FileCreateError(path, kErrorAccessDenied);
         }
         // Held without sharing writes or deletes, the file can be neither
         // changed nor put out of its name's place while it is open.
-        held = VersionOf(original.get(), info);
-        if (expected && *held != *expected) throw FileCreateError(path, kErrorSharingViolation);
-        attributes = info.dwFileAttributes;
+        held.version = VersionOf(held.original.get(), info);
+        if (expected && *held.version != *expected) throw FileCreateError(path, kErrorSharingViolation);
+        held.attributes = info.dwFileAttributes;
         // The content is replaced where it lives: a link's target, in its own
         // folder, so the link stays a link.
-        target = FinalPath(original.get());
+        held.target = FinalPath(held.original.get());
     }
     // Some file systems cannot name an open file (RAM disks, some network
     // ones): the name as given is then where the file is.
-    if (target.empty()) target = SystemPath(FullPath(name));
-    if (target.empty()) throw FileCreateError(path, ::GetLastError());
+    if (held.target.empty()) held.target = SystemPath(FullPath(name));
+    if (held.target.empty()) throw FileCreateError(path, ::GetLastError());
+    return held;
+}
 
-    auto entry = std::make_unique<Entry>(path, std::move(original), held, target, attributes);
+}  // namespace
+
+void CheckRewritable(std::u16string_view path, std::optional<FileVersion> expected) {
+    static_cast<void>(HoldForRewrite(path, expected));
+}
+
+bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::optional<FileTime> lastWrite,
+                       std::optional<FileVersion> expected) {
+    Held held = HoldForRewrite(path, expected);
+    const std::wstring& target = held.target;
+    Handle original = std::move(held.original);
+
+    auto entry = std::make_unique<Entry>(path, std::move(original), held.version, target, held.attributes);
     AtomicFile& temp = entry->temp;
     if (!temp.Made()) throw FileCreateError(path, ::GetLastError());
     if (!temp.Write(bytes)) {

@@ -97,6 +97,12 @@ private:
     std::unique_ptr<Backend> backend_;
 };
 
+// Raises what RewriteBatch::Add would raise for path before writing
+// anything of it (a refusal: read-only, hidden or system, held by another
+// program, changed since it was read as expected), and writes nothing: the
+// question a simulation asks of an invoice it would rewrite.
+void CheckRewritable(std::u16string_view path, std::optional<FileVersion> expected = std::nullopt);
+
 inline void RewriteWholeFile(std::u16string_view path, std::string_view bytes, std::optional<FileTime> lastWrite,
                              std::optional<FileVersion> expected) {
     RewriteBatch batch;

@@ -15,7 +15,7 @@
 
 namespace fs = std::filesystem;
 
-const char kUsageLine[] = "uso: corrige-cfdi [--prefijo CARPETA] [--recursivo] [--simular] [--completo] CARPETA_XML";
+const char kUsageLine[] = "uso: corrige-cfdi [--prefijo CARPETA] [--recursivo] [--simular] [--completo] [--seguir] CARPETA_XML";
 
 std::vector<std::u16string> WorldOptions() { return {u"--prefijo", *platform::DecodeUtf8(platform::PrefixPath())}; }
 

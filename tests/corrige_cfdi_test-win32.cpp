@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-const char kUsageLine[] = "uso: corrige-cfdi [--recursivo] [--simular] [--completo] CARPETA_XML";
+const char kUsageLine[] = "uso: corrige-cfdi [--recursivo] [--simular] [--completo] [--seguir] CARPETA_XML";
 
 std::vector<std::u16string> WorldOptions() { return {}; }
 

@@ -257,6 +257,88 @@ TEST_F(CorrigeCfdiTest, ASimulationShowsWhatARunWouldDoAndWritesNothing) {
     }
 }
 
+// A scheduled run over a year must not stop every night at the same
+// read-only invoice: with --seguir each invoice that cannot be written, or
+// whose time cannot be kept, is left as it was with its line and the batch
+// goes on. A simulation foresees those, with or without the option.
+TEST_F(CorrigeCfdiTest, GoingOnPastRefusedInvoicesLeavesEachWithItsLineAndAStatusOfItsOwn) {
+    const std::u16string f = C(u"f");
+    WriteFile(Host(f + u"\\a.xml"), ShortInvoice(kOpening));
+    WriteFile(Host(f + u"\\b.xml"), ShortInvoice(kOpening));
+    ASSERT_TRUE(SetDosAttributes(Host(f + u"\\b.xml"), true, false, false));
+    WriteFile(Host(f + u"\\c.xml"), ShortInvoice("<otro"));
+    WriteFile(Host(f + u"\\d.xml"), ShortInvoice(kOpening));
+    WriteFile(Host(f + u"\\e.xml"), ShortInvoice(kOpening));
+    const HostTime old = Utc(1979, 6, 1, 12, 0, 0);
+    ASSERT_TRUE(SetTimes(Host(f + u"\\e.xml"), old, old));
+    const std::u16string readOnly = u"Cannot create file \"" + f + u"\\b.xml\". Access is denied";
+    const std::u16string tooOld = u"Invalid argument to date encode";
+    auto sorted = [](std::vector<std::string> lines) {
+        if (!lines.empty()) std::sort(lines.begin(), lines.end() - 1);  // the walker's order is the folder's
+        return lines;
+    };
+
+    const struct {
+        std::vector<std::u16string> options;
+        std::u16string left;
+        int status;
+    } simulations[] = {
+        {{u"--simular"}, u"Se detendria por error en ", 1},
+        {{u"--simular", u"--seguir"}, u"Se omitiria por error ", 5},
+    };
+    for (const auto& c : simulations) {
+        std::vector<std::u16string> args = c.options;
+        args.push_back(f);
+        Outcome run = Start(args);
+        EXPECT_EQ(run.status, c.status) << Utf8(c.left);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(sorted(SplitLines(run.out)),
+                  (std::vector<std::string>{
+                      Utf8(u"No tiene TFD " + f + u"\\c.xml"),
+                      Utf8(c.left + f + u"\\b.xml: " + readOnly),
+                      Utf8(c.left + f + u"\\e.xml: " + tooOld),
+                      Utf8(u"xsi:schemalocation Se aplicaria a " + f + u"\\a.xml"),
+                      Utf8(u"xsi:schemalocation Se aplicaria a " + f + u"\\d.xml"),
+                      Utf8(u"Se verificarian o corregirian 2 de 5 archivos de la carpeta " + f),
+                  }));
+        EXPECT_EQ(ReadFile(Host(f + u"\\a.xml")), ShortInvoice(kOpening));
+        EXPECT_FALSE(Exists(LogFolder()));
+    }
+
+    Outcome run = Start({u"--seguir", f});
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines{
+        Utf8(u"No tiene TFD " + f + u"\\c.xml"),
+        Utf8(u"Se omite por error " + f + u"\\b.xml: " + readOnly),
+        Utf8(u"Se omite por error " + f + u"\\e.xml: " + tooOld),
+        Utf8(u"xsi:schemalocation Aplicado a " + f + u"\\a.xml"),
+        Utf8(u"xsi:schemalocation Aplicado a " + f + u"\\d.xml"),
+        Utf8(u"Se verificaron o corrigieron 2 de 5 archivos de la carpeta " + f),
+    };
+    EXPECT_EQ(sorted(SplitLines(run.out)), lines);
+    EXPECT_EQ(sorted(SplitLines(LogFile())), lines);
+    for (const char16_t* name : {u"\\a.xml", u"\\d.xml"}) {
+        EXPECT_EQ(ReadFile(Host(f + name)), ShortInvoice(kOpening + " " + kAttribute + " ")) << Utf8(name);
+    }
+    for (const char16_t* name : {u"\\b.xml", u"\\e.xml"}) {
+        EXPECT_EQ(ReadFile(Host(f + name)), ShortInvoice(kOpening)) << Utf8(name);
+    }
+
+    // Without it the batch ends at the first, and the day's log says why.
+    ASSERT_TRUE(SetDosAttributes(Host(f + u"\\b.xml"), false, false, false));
+    const std::size_t before = SplitLines(LogFile()).size();
+    run = Start({f});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(SplitLines(run.err), (std::vector<std::string>{Utf8(u"Error ProcesaArchs: " + tooOld),
+                                                             Utf8(u"  en " + f + u"\\e.xml")}));
+    std::vector<std::string> logged = SplitLines(LogFile());
+    logged.erase(logged.begin(), logged.begin() + static_cast<std::ptrdiff_t>(before));
+    std::vector<std::string> expected = SplitLines(run.out);
+    expected.push_back(Utf8(u"Error ProcesaArchs: " + tooOld + u" en " + f + u"\\e.xml"));
+    EXPECT_EQ(logged, expected);
+}
+
 TEST_F(CorrigeCfdiTest, CompletingLocationsChangesOnlyTheEditsAndSaysWhatItDid) {
     const std::string root =
         R"(<cfdi:Comprobante xmlns:cfdi="http://www.sat.gob.mx/cfd/4" )"

@@ -62,6 +62,14 @@ struct BatchRun {
     std::u16string checking;         // the invoice that error met
 };
 
+// The lines a batch shows, then the one the day's log alone has: what ended
+// the batch, and the invoice it met.
+std::vector<std::string> Logged(const BatchRun& run) {
+    std::vector<std::string> lines = run.shown;
+    if (!run.error.empty()) lines.push_back(Utf8(run.error + (run.checking.empty() ? u"" : u" en " + run.checking)));
+    return lines;
+}
+
 // onLine hears of each line and how many have been shown, before it goes to the file.
 BatchRun RunBatch(const std::u16string& folder,
                   const std::function<void(const std::string& line, std::size_t shown)>& onLine) {
@@ -201,7 +209,7 @@ TEST_F(FaultsTest, AFileChangedBetweenTheListingAndItsCheckEndsTheBatchAndHarmsN
             EXPECT_EQ(StateOf(victim), State::kOld);
         }
         EXPECT_EQ(StateOf(met[3]), State::kOld);
-        EXPECT_EQ(LogLines(kDefaultLogFolder), run.shown);
+        EXPECT_EQ(LogLines(kDefaultLogFolder), Logged(run));
         EXPECT_EQ(Temporaries(mes), std::vector<std::string>{});
     }
 }
@@ -369,7 +377,7 @@ TEST_F(FaultsTest, ADiskFullForTheLogLeavesNoRepairWithoutItsLine) {
                 // The next repair finds no room and ends the batch, its invoice as it was.
                 EXPECT_EQ(Utf8(run.error), "Error ProcesaArchs: Stream write error");
                 EXPECT_NE(run.checking, repaired);
-                EXPECT_EQ(kept, run.shown);
+                EXPECT_EQ(kept, Logged(run));
                 break;
             case Emergency::kReadOnly:
                 EXPECT_EQ(Utf8(run.error),
@@ -463,6 +471,8 @@ TEST_F(FaultsTest, TwoCompanionsOnOneFolderHarmNoInvoice) {
                         Utf8(prefix + platform::FileCreateError(held, platform::kErrorSharingViolation).message()) ==
                             err[0])
                 << run.err;
+            // The day's log has what ended the batch.
+            printed.push_back(err[0] + " en " + err[1].substr(5));
         } else {
             EXPECT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(run.err, "");

@@ -148,7 +148,9 @@ TEST_F(HandlersTest, AnErrorInABatchIsShownOnceAndTheWindowGoesOn) {
     for (const std::string& line : lines) EXPECT_EQ(line.find("Se verificaron"), std::string::npos);
     EXPECT_EQ(ReadFile(Host(C(u"f\\viejo.xml"))), kRepairable);
     EXPECT_EQ(window_.waiting, 0);
-    EXPECT_EQ(LogFile(), lines);  // every line the list shows, shown at the end
+    // Every line the list shows, shown at the end, then what ended the batch.
+    lines.push_back("Error ProcesaArchs: Invalid argument to date encode en " + Utf8(C(u"f\\viejo.xml")));
+    EXPECT_EQ(LogFile(), lines);
 
     window.Click(app::Button::kButton2);
     EXPECT_EQ(Lines().back(), "Se selecciono directorio   " + Utf8(C(u"f")));
@@ -166,7 +168,9 @@ TEST_F(HandlersTest, ARefusedInvoiceIsShownAndNotLoggedAsRepaired) {
     EXPECT_EQ(shown_, (std::vector<Shown>{{"handlers_test", "Error ProcesaArchs: Cannot create file \"" +
                                                                  Utf8(C(u"f\\a.xml")) + "\". Access is denied."}}));
     EXPECT_EQ(Lines(), std::vector<std::string>{kStartUp});
-    EXPECT_EQ(LogFile(), Lines());
+    EXPECT_EQ(LogFile(), (std::vector<std::string>{kStartUp, "Error ProcesaArchs: Cannot create file \"" +
+                                                                 Utf8(C(u"f\\a.xml")) + "\". Access is denied en " +
+                                                                 Utf8(C(u"f\\a.xml"))}));
     EXPECT_EQ(ReadFile(Host(C(u"f\\a.xml"))), kRepairable);
 }
 
