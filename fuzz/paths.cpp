@@ -40,6 +40,7 @@ char DriveOf(std::u16string_view path) {
     if (path.size() >= 2 && path[1] == u':' && path[0] < 0x80 && std::isalpha(path[0])) {
         return static_cast<char>(std::tolower(path[0]));
     }
+    if (!path.empty() && path[0] == u'/') return 'z';  // the machine's own, as its shell took it
     return 'c';  // the current folder's
 }
 
