@@ -45,8 +45,10 @@ void Lote::Recorre(const std::u16string& carpeta, bool recurse, const Comprobaci
     int done = 0;
     int notDone = 0;
     try {
+        // The folder as typed names the count; its files are named with one
+        // separator before their names.
         support::ProcesaArchs(
-            carpeta, u"*.xml", done,
+            support::WithoutLastSeparator(carpeta), u"*.xml", done,
             [&](const std::u16string& path, support::FileAtTurn& file) {
                 return Comprueba(path, [&] { return check(path, file.Read()); });
             },

@@ -14,4 +14,12 @@ std::u16string FileNameOfPath(const std::u16string& path) {
     return last == std::u16string::npos ? path : path.substr(last + 1);
 }
 
+std::u16string WithoutLastSeparator(const std::u16string& folder) {
+    auto separator = [](char16_t c) { return c == u'\\' || c == u'/'; };
+    if (folder.size() < 2 || !separator(folder.back())) return folder;
+    const char16_t before = folder[folder.size() - 2];
+    if (separator(before) || before == u':') return folder;
+    return folder.substr(0, folder.size() - 1);
+}
+
 }  // namespace support

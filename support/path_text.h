@@ -13,4 +13,9 @@ std::u16string FolderOfPath(const std::u16string& path);
 // neither.
 std::u16string FileNameOfPath(const std::u16string& path);
 
+// A folder as typed without the separator a shell puts at its end ("\\" or
+// "/"), so that the paths made in it have one before each name; a folder that
+// would mean another without it (a drive's root, "C:\\") stays as it is.
+std::u16string WithoutLastSeparator(const std::u16string& folder);
+
 }  // namespace support

@@ -339,6 +339,25 @@ TEST_F(CorrigeCfdiTest, GoingOnPastRefusedInvoicesLeavesEachWithItsLineAndAStatu
     EXPECT_EQ(logged, expected);
 }
 
+// A folder typed with its last separator, as a shell completes it, names its
+// invoices with one backslash before their names; the count names the folder
+// as typed.
+TEST_F(CorrigeCfdiTest, AFolderTypedWithItsLastSeparatorNamesItsInvoicesWithOne) {
+    WriteFile(Host(C(u"f\\a.xml")), ShortInvoice(kOpening));
+    WriteFile(Host(C(u"f\\sub\\b.xml")), ShortInvoice(kOpening));
+    for (const char16_t* separator : {u"\\", u"/"}) {
+        const std::u16string typed = C(u"f") + separator;
+        Outcome run = Start({u"--simular", u"--recursivo", typed});
+        EXPECT_EQ(run.status, 0) << Utf8(typed);
+        EXPECT_EQ(SplitLines(run.out),
+                  (std::vector<std::string>{
+                      Utf8(u"xsi:schemalocation Se aplicaria a " + C(u"f\\sub\\b.xml")),
+                      Utf8(u"xsi:schemalocation Se aplicaria a " + C(u"f\\a.xml")),
+                      Utf8(u"Se verificarian o corregirian 2 de 2 archivos de la carpeta " + typed),
+                  }));
+    }
+}
+
 TEST_F(CorrigeCfdiTest, CompletingLocationsChangesOnlyTheEditsAndSaysWhatItDid) {
     const std::string root =
         R"(<cfdi:Comprobante xmlns:cfdi="http://www.sat.gob.mx/cfd/4" )"

@@ -23,6 +23,28 @@ TEST(FolderOfPath, CutsAtTheLastBackslashOrColon) {
     }
 }
 
+TEST(WithoutLastSeparator, TakesTheShellsSeparatorOffAFolderThatMeansTheSameWithout) {
+    struct Case {
+        std::u16string typed, walked;
+    } cases[] = {
+        {u"C:\\f\\", u"C:\\f"},
+        {u"C:\\f/", u"C:\\f"},
+        {u"/home/ana/facturas/", u"/home/ana/facturas"},
+        {u"\\\\servidor\\facturas\\", u"\\\\servidor\\facturas"},
+        {u"C:\\f", u"C:\\f"},
+        // Without it these would be other folders, or none.
+        {u"C:\\", u"C:\\"},
+        {u"C:/", u"C:/"},
+        {u"\\", u"\\"},
+        {u"/", u"/"},
+        {u"C:\\f\\\\", u"C:\\f\\\\"},
+        {u"", u""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(support::WithoutLastSeparator(c.typed), c.walked) << platform::ToUtf8Lossy(c.typed);
+    }
+}
+
 TEST(FileNameOfPath, TakesTheTextAfterTheLastBackslashOrColon) {
     struct Case {
         std::u16string path, name;
