@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/activity_log.h"
@@ -14,6 +15,7 @@
 #include "platform/error.h"
 #include "platform/filesystem.h"
 #include "platform/startup.h"
+#include "support/path_text.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ std::u16string UsageText() {
     return u"uso: corrige-cfdi" + platform::LayerOptionsSynopsis() + u" [--recursivo] [--simular] [--completo] [--seguir] CARPETA_XML\n"
            u"     corrige-cfdi --help | --version\n"
            u"  Verifica o corrige el TimbreFiscalDigital de los archivos *.xml de CARPETA_XML\n"
-           u"  (una ruta como C:\\Facturas\\201803).\n" +
+           u"  (una ruta como C:\\Facturas\\201803), o solo la factura que se le da.\n" +
            platform::LayerOptionsUsage() +
            u"  --recursivo        tambien las subcarpetas\n"
            u"  --simular          dice lo que haria, sin escribir archivos, fechas ni bitacora\n"
@@ -106,6 +108,13 @@ Command ParseArguments(int argc, char** argv) {
     return command;
 }
 
+// An invoice's path as its folder and its name, cut at its last separator.
+std::pair<std::u16string, std::u16string> InvoiceAndFolder(const std::u16string& path) {
+    const std::size_t last = path.find_last_of(u"\\/:");
+    if (last == std::u16string::npos) return {u".", path};
+    return {support::WithoutLastSeparator(path.substr(0, last + 1)), path.substr(last + 1)};
+}
+
 // status, or the one for lost output when standard output failed and status
 // says nothing worse; the failure is said on standard error.
 int WithOutput(bool written, int status) {
@@ -138,12 +147,20 @@ int Run(const Command& command) {
         app::Lote lote(log, command.simulate);
         if (command.goOn) lote.SeguirTrasErrores();
         // Asked before the walk, which sees an unreadable folder as an empty one.
-        std::optional<unsigned> unreadable = platform::FolderListingError(command.folder);
+        std::u16string folder = command.folder;
+        std::optional<unsigned> unreadable = platform::FolderListingError(folder);
+        if (unreadable == platform::kErrorDirectory) {
+            // An invoice named instead of its folder: the batch as in its folder, over it alone.
+            auto [inFolder, name] = InvoiceAndFolder(folder);
+            folder = std::move(inFolder);
+            lote.SoloLaFactura(std::move(name));
+            unreadable = platform::FolderListingError(folder);
+        }
         try {
             if (command.complete) {
-                app::CompletaCarpeta(lote, command.folder, command.recurse);
+                app::CompletaCarpeta(lote, folder, command.recurse);
             } else {
-                app::CorrigeCarpeta(correccion, lote, command.folder, command.recurse);
+                app::CorrigeCarpeta(correccion, lote, folder, command.recurse);
             }
         } catch (...) {
             met = lote.Factura();
@@ -153,7 +170,7 @@ int Run(const Command& command) {
         // invoice, or leave them.
         if (lote.Omitidas() > 0) status = command.goOn ? kInvoicesLeft : kFailed;
         if (unreadable) {
-            platform::WriteLine(platform::Stream::kError, u"No se puede leer la carpeta " + command.folder + u": " +
+            platform::WriteLine(platform::Stream::kError, u"No se puede leer la carpeta " + folder + u": " +
                                                               platform::SystemErrorText(*unreadable));
             status = Also(status, kFolderUnreadable);
         }

@@ -48,11 +48,11 @@ void Lote::Recorre(const std::u16string& carpeta, bool recurse, const Comprobaci
         // The folder as typed names the count; its files are named with one
         // separator before their names.
         support::ProcesaArchs(
-            support::WithoutLastSeparator(carpeta), u"*.xml", done,
+            support::WithoutLastSeparator(carpeta), soloFactura_.empty() ? u"*.xml" : soloFactura_, done,
             [&](const std::u16string& path, support::FileAtTurn& file) {
                 return Comprueba(path, [&] { return check(path, file.Read()); });
             },
-            notDone, recurse, *this);
+            notDone, recurse && soloFactura_.empty(), *this);
     } catch (const std::exception& error) {
         // The day's log says why the batch ended, not only that its lines stop.
         log_.FileOnly(platform::MessageOf(error) + (factura_.empty() ? u"" : u" en " + factura_));

@@ -55,6 +55,10 @@ public:
     // leave or stop at.
     std::size_t Omitidas() const { return omitidas_; }
 
+    // The walk takes only the file of that name in the folder it is given,
+    // not its subfolders: an invoice named instead of its folder.
+    void SoloLaFactura(std::u16string nombre) { soloFactura_ = std::move(nombre); }
+
     // Runs check, the check of the invoice afn. An error it raises first puts
     // in place the repairs waiting before it, each with its line (an error
     // of theirs then comes first). Then it ends the batch, leaving the
@@ -135,6 +139,7 @@ private:
     ActivityLog& log_;
     const bool simulating_;
     bool seguir_ = false;
+    std::u16string soloFactura_;
     std::size_t omitidas_ = 0;
     // A line reached no file: nothing the batch does is logged any more.
     bool bitacoraFallida_ = false;

@@ -170,7 +170,7 @@ TEST_F(CorrigeCfdiTest, AFolderThatCannotBeListedIsAnError) {
              {C(u"nada"), platform::kErrorPathNotFound},
              {C(u"nada\\mes"), platform::kErrorPathNotFound},
              {u"Q:\\facturas", platform::kErrorPathNotFound},  // a drive that is not there
-             {C(u"a.xml"), platform::kErrorDirectory},         // a file
+             {C(u"a.xml\\mes"), platform::kErrorPathNotFound},  // under a file
          }) {
         for (bool recurse : {false, true}) {
             std::vector<std::u16string> args{c.folder};
@@ -337,6 +337,33 @@ TEST_F(CorrigeCfdiTest, GoingOnPastRefusedInvoicesLeavesEachWithItsLineAndAStatu
     std::vector<std::string> expected = SplitLines(run.out);
     expected.push_back(Utf8(u"Error ProcesaArchs: " + tooOld + u" en " + f + u"\\e.xml"));
     EXPECT_EQ(logged, expected);
+}
+
+// An invoice named instead of its folder is checked as in its folder, alone.
+TEST_F(CorrigeCfdiTest, AnInvoiceNamedInsteadOfItsFolderIsABatchOfOne) {
+    WriteFile(Host(C(u"f\\a.xml")), ShortInvoice(kOpening));
+    WriteFile(Host(C(u"f\\b.xml")), ShortInvoice(kOpening));
+    WriteFile(Host(C(u"f\\sub\\a.xml")), ShortInvoice(kOpening));
+    for (const std::vector<std::u16string>& options :
+         std::vector<std::vector<std::u16string>>{{u"--simular"}, {u"--simular", u"--recursivo"}, {}}) {
+        std::vector<std::u16string> args = options;
+        args.push_back(C(u"f\\a.xml"));
+        Outcome run = Start(args);
+        const bool simulated = !options.empty();
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(SplitLines(run.out),
+                  (std::vector<std::string>{
+                      Utf8((simulated ? u"xsi:schemalocation Se aplicaria a " : u"xsi:schemalocation Aplicado a ") +
+                           C(u"f\\a.xml")),
+                      Utf8((simulated ? u"Se verificarian o corregirian 1 de 1 archivos de la carpeta "
+                                      : u"Se verificaron o corrigieron 1 de 1 archivos de la carpeta ") +
+                           C(u"f")),
+                  }));
+    }
+    EXPECT_EQ(ReadFile(Host(C(u"f\\a.xml"))), ShortInvoice(kOpening + " " + kAttribute + " "));
+    EXPECT_EQ(ReadFile(Host(C(u"f\\b.xml"))), ShortInvoice(kOpening));
+    EXPECT_EQ(ReadFile(Host(C(u"f\\sub\\a.xml"))), ShortInvoice(kOpening));
 }
 
 // A folder typed with its last separator, as a shell completes it, names its
