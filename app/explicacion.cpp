@@ -78,8 +78,8 @@ const char16_t* ByCode(unsigned code) {
             return u"No existe la carpeta de la ruta que se indica: revise la ruta, o que la unidad este conectada, y "
                    u"vuelva a ejecutar.";
         case platform::kErrorTooManyOpenFiles:
-            return u"Windows tiene demasiados archivos abiertos: cierre otros programas, o reinicie el equipo, y vuelva "
-                   u"a ejecutar.";
+            return u"Windows tiene demasiados archivos abiertos: cierre otros programas, o reinicie el equipo, y "
+                   u"vuelva a ejecutar.";
         case platform::kErrorAccessDenied:
             return u"Windows no dio permiso sobre el archivo o la carpeta que se indica (puede ser de solo lectura, "
                    u"oculto o de sistema): quitele ese atributo o pida permiso a soporte tecnico, y vuelva a ejecutar.";
@@ -112,8 +112,8 @@ const char16_t* ByCode(unsigned code) {
             return u"La unidad de la ruta no existe o no esta lista: conectela, o revise la letra de la unidad, y "
                    u"vuelva a ejecutar.";
         case kWriteProtect:
-            return u"La unidad esta protegida contra escritura: quite la proteccion o copie las facturas a otra unidad, "
-                   u"y vuelva a ejecutar.";
+            return u"La unidad esta protegida contra escritura: quite la proteccion o copie las facturas a otra "
+                   u"unidad, y vuelva a ejecutar.";
         case kGenFailure:
         case kIoDevice:
             return u"El disco no respondio al leer o escribir: revise la unidad o su conexion y vuelva a ejecutar; si "

@@ -97,7 +97,9 @@ int RunHeldByItsOutput(const std::vector<std::u16string>& args, const std::funct
     }
     meanwhile();
     char chunk[4096];
-    for (ssize_t got; (got = ::read(ends[0], chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = ::read(ends[0], chunk, sizeof chunk)) > 0;) {
+        out.append(chunk, static_cast<std::size_t>(got));
+    }
     ::close(ends[0]);
     return Wait(child);
 }

@@ -81,7 +81,8 @@ TEST_F(CorrigeCfdiTest, ADiskThatFillsEndsTheBatchAndLeavesTheInvoiceWhole) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(SplitLines(run.err),
-              (std::vector<std::string>{"Error ProcesaArchs: Stream write error", Utf8(u"  en " + *disk + u"\\mes\\a.xml"),
+              (std::vector<std::string>{"Error ProcesaArchs: Stream write error",
+                                        Utf8(u"  en " + *disk + u"\\mes\\a.xml"),
                                         Said(platform::ErrorClass::kStreamWrite, platform::kErrorDiskFull)}));
     EXPECT_EQ(ReadFile(Host(*disk + u"\\mes\\a.xml")), invoice);
     EXPECT_EQ(std::distance(fs::directory_iterator(Host(*disk + u"\\mes")), fs::directory_iterator()), 1);
@@ -148,9 +149,9 @@ TEST_F(CorrigeCfdiTest, ALogFolderThatCannotBeMadeEndsTheRunWithItsError) {
     Outcome run = Start({C(u"f")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(SplitLines(run.out), std::vector<std::string>{Utf8(u"No tiene TFD " + C(u"f\\a.xml"))});
-    EXPECT_EQ(SplitLines(run.err), (std::vector<std::string>{"Error ProcesaArchs: I/O error 3",
-                                                             Utf8(u"  en " + C(u"f\\a.xml")),
-                                                             Said(platform::ErrorClass::kIo, platform::kErrorPathNotFound)}));
+    EXPECT_EQ(SplitLines(run.err),
+              (std::vector<std::string>{"Error ProcesaArchs: I/O error 3", Utf8(u"  en " + C(u"f\\a.xml")),
+                                        Said(platform::ErrorClass::kIo, platform::kErrorPathNotFound)}));
 }
 
 // Listed, then deleted by another program before its turn: the batch ends
@@ -163,7 +164,9 @@ TEST_F(CorrigeCfdiTest, AnInvoiceGoneBeforeItsReadSaysItIsGone) {
     }
     // The last the batch meets, as its listing gives them.
     std::u16string gone;
-    for (const platform::FolderEntry& entry : platform::FindFiles(folder + u"\\*.xml")) gone = folder + u"\\" + entry.name;
+    for (const platform::FolderEntry& entry : platform::FindFiles(folder + u"\\*.xml")) {
+        gone = folder + u"\\" + entry.name;
+    }
     Outcome run = StartHeldByItsOutput({folder}, [&] { fs::remove(Host(gone)); });
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(SplitLines(run.out).size(), std::size_t{kInvoices - 1});

@@ -84,6 +84,7 @@ TEST(Explicacion, AnErrorIsToldByItsClassAndCodeNotByItsMessage) {
     const platform::Error again(u"Error ProcesaArchs: " + gone.message(), gone);
     EXPECT_EQ(app::Explicacion(again), app::Explicacion(ErrorClass::kFileOpen, platform::kErrorFileNotFound));
     EXPECT_EQ(app::Explicacion(platform::DateEncodeError()), app::Explicacion(ErrorClass::kDateEncode, 0));
-    EXPECT_EQ(app::Explicacion(platform::Error(u"Invalid argument to date encode")), app::Explicacion(ErrorClass::kOther, 0));
+    EXPECT_EQ(app::Explicacion(platform::Error(u"Invalid argument to date encode")),
+              app::Explicacion(ErrorClass::kOther, 0));
     EXPECT_EQ(app::Explicacion(std::bad_alloc()), app::Explicacion(ErrorClass::kOther, 8));
 }

@@ -139,7 +139,9 @@ TEST_F(HandlersTest, AnErrorInABatchIsShownOnceAndTheWindowGoesOn) {
     window.Click(app::Button::kButton1);
 
     // The title is the program file's name without its extension.
-    EXPECT_EQ(shown_, (std::vector<Shown>{{"handlers_test", ErrorBox("Error ProcesaArchs: Invalid argument to date encode.", platform::ErrorClass::kDateEncode)}}));
+    EXPECT_EQ(shown_, (std::vector<Shown>{{"handlers_test", ErrorBox("Error ProcesaArchs: Invalid argument to date "
+                                                                     "encode.",
+                                                                     platform::ErrorClass::kDateEncode)}}));
     std::vector<std::string> lines = Lines();
     for (const char16_t* name : {u"a", u"b", u"c", u"d"}) {
         std::u16string file = C(u"f\\") + name + u".xml";
@@ -164,9 +166,10 @@ TEST_F(HandlersTest, ARefusedInvoiceIsShownAndNotLoggedAsRepaired) {
     window_.edDir = C(u"f");
     window.Click(app::Button::kButton1);
 
-    EXPECT_EQ(shown_, (std::vector<Shown>{{"handlers_test", ErrorBox("Error ProcesaArchs: Cannot create file \"" + Utf8(C(u"f\\a.xml")) +
-                                                                          "\". Access is denied.",
-                                                                      platform::ErrorClass::kFileCreate, 5)}}));
+    EXPECT_EQ(shown_, (std::vector<Shown>{{"handlers_test",
+                                           ErrorBox("Error ProcesaArchs: Cannot create file \"" + Utf8(C(u"f\\a.xml")) +
+                                                        "\". Access is denied.",
+                                                    platform::ErrorClass::kFileCreate, 5)}}));
     EXPECT_EQ(Lines(), std::vector<std::string>{kStartUp});
     EXPECT_EQ(LogFile(), Lines());
     EXPECT_EQ(ReadFile(Host(C(u"f\\a.xml"))), kRepairable);
@@ -314,7 +317,9 @@ TEST_F(OrganizerHandlersTest, TheTestButtonReportsARefusedMoveAndAFolderByTheErr
     app::ZURuziRadira& window = Open();
     window_.edDirpdf = C(u"fe-pdf");
     window.Click(app::Button::kButton5);
-    EXPECT_EQ(shown_, (std::vector<Shown>{{"handlers_test", ErrorBox("Invalid argument to date encode.", platform::ErrorClass::kDateEncode)}}));
+    EXPECT_EQ(shown_,
+              (std::vector<Shown>{
+                  {"handlers_test", ErrorBox("Invalid argument to date encode.", platform::ErrorClass::kDateEncode)}}));
     EXPECT_EQ(Lines(), std::vector<std::string>{kStartUp});
 
     window_.edDirpdf = C(u"pdf\\a.pdf");

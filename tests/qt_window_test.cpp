@@ -231,7 +231,9 @@ TEST_F(WindowTest, AnErrorInABatchIsShownInTheBoxAndTheWindowGoesOn) {
     qtui::QtWindow& window = Open();
     Type(window.EdDir, "C:\\f");
     Click(window.Button1);
-    EXPECT_EQ(shown_, (std::vector<Shown>{{"qt_window_test", ErrorBox("Error ProcesaArchs: Invalid argument to date encode.", platform::ErrorClass::kDateEncode)}}));
+    EXPECT_EQ(shown_, (std::vector<Shown>{{"qt_window_test",
+                                           ErrorBox("Error ProcesaArchs: Invalid argument to date encode.",
+                                                    platform::ErrorClass::kDateEncode)}}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(ReadFile(DriveC() / "f" / "viejo.xml"), kRepairable);
 
@@ -426,7 +428,8 @@ TEST_F(OrganizerTest, TheTestButtonReportsARefusedMoveAndAFolderByTheErrorBox) {
     qtui::QtWindow& window = OpenWithGroup();
     ClickHidden(window.Button5);  // the default text names a folder
     const std::string title = "qt_window_test";
-    EXPECT_EQ(shown_, (std::vector<Shown>{{title, ErrorBox("Invalid argument to date encode.", platform::ErrorClass::kDateEncode)}}));
+    EXPECT_EQ(shown_, (std::vector<Shown>{{title, ErrorBox("Invalid argument to date encode.",
+                                                           platform::ErrorClass::kDateEncode)}}));
     EXPECT_EQ(Lines(), std::vector<std::string>{kStartUp});
 
     Type(window.EdDirpdf, "C:\\pdf\\a.pdf");

@@ -261,7 +261,9 @@ TEST_F(Win32WindowTest, AnErrorIsShownInTheBoxAndTheWindowGoesOn) {
     ::ShowWindow(window.Control("GroupBox2"), SW_SHOW);
     Type("EdDirpdf", C(u"no-existe.pdf"));
     Click("Button5");  // hidden, yet its handler is what a click runs
-    EXPECT_EQ(shown_, (std::vector<Shown>{{"win32_window_test", ErrorBox("Invalid argument to date encode.", platform::ErrorClass::kDateEncode)}}));
+    EXPECT_EQ(shown_, (std::vector<Shown>{{"win32_window_test",
+                                           ErrorBox("Invalid argument to date encode.",
+                                                    platform::ErrorClass::kDateEncode)}}));
     EXPECT_EQ(ListLines(window.Control("lb1")).size(), 1u);
     answers_ = {std::nullopt};
     Click("Button2");
