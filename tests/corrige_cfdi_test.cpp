@@ -14,6 +14,7 @@
 #include "platform/number_text.h"
 #include "platform/registry.h"
 #include "platform/windows1252.h"
+#include "support/registry_store.h"
 #include "tests/stamp_texts.h"
 
 namespace fs = std::filesystem;
@@ -142,9 +143,10 @@ TEST_F(CorrigeCfdiTest, AnInvoiceLastWrittenBefore1980EndsTheRunWithItsError) {
     EXPECT_EQ(ReadFile(Host(C(u"viejo\\a.xml"))), ShortInvoice(kOpening));
 }
 
-// The default log folder cannot be made where a file stands on its way.
+// The log folder cannot be made where a file stands on its way.
 TEST_F(CorrigeCfdiTest, ALogFolderThatCannotBeMadeEndsTheRunWithItsError) {
-    WriteFile(Host(C(u"inetpub")), "no es carpeta");
+    WriteFile(Host(C(u"archivo")), "no es carpeta");
+    support::EscribeRegStr(u"tulvo", u"DirBitacora", C(u"archivo\\bitacora"));
     WriteFile(Host(C(u"f\\a.xml")), ShortInvoice("<otro"));
     Outcome run = Start({C(u"f")});
     EXPECT_EQ(run.status, 1);

@@ -384,7 +384,8 @@ TEST_F(Win32WindowTest, TheErrorBoxIsTheSystemsWithTheTitleAndTheMessage) {
     DialogAnswer answer(IDOK);
     application.ShowException(platform::Error(u"No se puede leer la carpeta C:\\a\u00f1o"));
     EXPECT_EQ(answer.title, "win32_window_test");
-    EXPECT_EQ(answer.text, "No se puede leer la carpeta C:\\a\u00f1o.");
+    // The message as the system's own box gives it, then what to do.
+    EXPECT_EQ(answer.text, ErrorBox("No se puede leer la carpeta C:\\a\u00f1o.", platform::ErrorClass::kOther));
 }
 
 namespace {
