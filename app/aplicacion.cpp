@@ -1,5 +1,6 @@
 #include "app/aplicacion.h"
 
+#include "app/explicacion.h"
 #include "platform/error.h"
 #include "platform/program_file.h"
 
@@ -23,6 +24,10 @@ std::u16string WithoutExtension(std::u16string name) {
 Aplicacion::Aplicacion(ErrorDisplay display)
     : display_(std::move(display)), title_(WithoutExtension(platform::ProgramFileName())) {}
 
-void Aplicacion::ShowException(const std::exception& error) { display_(title_, ErrorBoxText(platform::MessageOf(error))); }
+// The sentence for the office after a blank line, apart from the message
+// that the system's own box would show.
+void Aplicacion::ShowException(const std::exception& error) {
+    display_(title_, ErrorBoxText(platform::MessageOf(error)) + u"\n\n" + Explicacion(error));
+}
 
 }  // namespace app

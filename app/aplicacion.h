@@ -12,7 +12,8 @@ std::u16string ErrorBoxText(const std::u16string& message);
 
 // The application object's part that is the program's own: an error that
 // leaves an event handler is handed here, in one place, and shown in an
-// error box; the program goes on. Each front-end gives the box.
+// error box, its message and below it what to do; the program goes on. Each
+// front-end gives the box.
 class Aplicacion {
 public:
     // Shows one error box with the error icon and one OK button: the title

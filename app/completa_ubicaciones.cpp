@@ -45,8 +45,9 @@ Completado Completed(const platform::TextFileBytes& file, LectorUbicaciones& lec
 
 bool CompletaUbicaciones(const std::u16string& afn, platform::FileRead read, Lote& lote, LectorUbicaciones& lector) {
     // The time first, as the stamp correction takes it: a file without a
-    // time the program can keep ends the batch.
-    const support::FechaHora t = support::FechaDeEscritura(read.lastWrite);
+    // time the program can keep ends the batch, one gone since the listing
+    // as gone.
+    const support::FechaHora t = support::FechaDeLectura(afn, read);
     if (read.error) std::rethrow_exception(read.error);
     const platform::FileVersion version = read.version;
     const Completado done = Completed(platform::TextFileOf(std::move(read.bytes), version), lector);

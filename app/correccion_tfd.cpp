@@ -60,9 +60,10 @@ bool CorreccionTfd::Correccion1803(const std::u16string& afn, platform::FileRead
         }
     } release{*this};
     // 1. The time first, so that a file without a time the program can keep
-    // ends the batch whether it needs a repair or not. Taken with the version
-    // the bytes are of, it is their text's time: a change since refuses the save.
-    const support::FechaHora t = support::FechaDeEscritura(read.lastWrite);
+    // ends the batch whether it needs a repair or not; one gone since the
+    // listing says so instead. Taken with the version the bytes are of, it is
+    // their text's time: a change since refuses the save.
+    const support::FechaHora t = support::FechaDeLectura(afn, read);
     if (read.error) std::rethrow_exception(read.error);
     // 2. and 3. to 5. Most files need no change, and are decided on their
     // bytes; only one to repair, or one in UTF-16, is decoded into bufs.

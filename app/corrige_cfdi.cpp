@@ -10,6 +10,7 @@
 #include "app/activity_log.h"
 #include "app/completa_ubicaciones.h"
 #include "app/correccion_tfd.h"
+#include "app/explicacion.h"
 #include "app/startup.h"
 #include "platform/console.h"
 #include "platform/error.h"
@@ -177,6 +178,7 @@ int Run(const Command& command) {
     } catch (const std::exception& error) {
         platform::WriteLine(platform::Stream::kError, platform::MessageOf(error));
         if (!met.empty()) platform::WriteLine(platform::Stream::kError, u"  en " + app::OneLine(met));
+        platform::WriteLine(platform::Stream::kError, app::Explicacion(error));
         status = kFailed;
     }
     return WithOutput(!outputLost, status);

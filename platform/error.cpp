@@ -10,13 +10,18 @@
 
 namespace platform {
 
-Error::Error(std::u16string message, unsigned code, std::u16string path)
-    : message_(std::move(message)), code_(code), path_(std::move(path)), utf8_(ToUtf8Lossy(message_)) {}
+Error::Error(std::u16string message, unsigned code, std::u16string path, ErrorClass errorClass)
+    : message_(std::move(message)),
+      code_(code),
+      path_(std::move(path)),
+      class_(errorClass),
+      utf8_(ToUtf8Lossy(message_)) {}
 
 Error::Error(std::u16string message, const std::exception& cause) : Error(std::move(message)) {
     if (const auto* ours = dynamic_cast<const Error*>(&cause)) {
         code_ = ours->code_;
         path_ = ours->path_;
+        class_ = ours->class_;
     }
 }
 
@@ -36,7 +41,9 @@ std::u16string IoErrorText(unsigned code) {
     }
 }
 
-Error IoError(unsigned code, std::u16string_view path) { return Error(IoErrorText(code), code, std::u16string(path)); }
+Error IoError(unsigned code, std::u16string_view path) {
+    return Error(IoErrorText(code), code, std::u16string(path), ErrorClass::kIo);
+}
 
 std::u16string SystemErrorText(unsigned code) {
     switch (code) {
@@ -57,24 +64,26 @@ std::u16string SystemErrorText(unsigned code) {
 
 Error FileOpenError(std::u16string_view path, unsigned code) {
     return Error(u"Cannot open file \"" + std::u16string(path) + u"\". " + SystemErrorText(code), code,
-                 std::u16string(path));
+                 std::u16string(path), ErrorClass::kFileOpen);
 }
 
 Error FileCreateError(std::u16string_view path, unsigned code) {
     return Error(u"Cannot create file \"" + std::u16string(path) + u"\". " + SystemErrorText(code), code,
-                 std::u16string(path));
+                 std::u16string(path), ErrorClass::kFileCreate);
 }
 
 Error FileReadError(std::u16string_view path, unsigned code) {
-    return Error(u"Stream read error", code, std::u16string(path));
+    return Error(u"Stream read error", code, std::u16string(path), ErrorClass::kStreamRead);
 }
 
 Error FileWriteError(std::u16string_view path, unsigned code) {
-    return Error(u"Stream write error", code, std::u16string(path));
+    return Error(u"Stream write error", code, std::u16string(path), ErrorClass::kStreamWrite);
 }
 
 Error NoMappingError() {
-    return Error(SystemErrorText(kErrorNoUnicodeTranslation), kErrorNoUnicodeTranslation);
+    return Error(SystemErrorText(kErrorNoUnicodeTranslation), kErrorNoUnicodeTranslation, {}, ErrorClass::kNoMapping);
 }
+
+Error DateEncodeError() { return Error(u"Invalid argument to date encode", 0, {}, ErrorClass::kDateEncode); }
 
 }  // namespace platform

@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <optional>
 
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/file_ops.h"
 #include "platform/filesystem.h"
+#include "platform/folder.h"
 #include "support/log_writer.h"
 #include "support/path_text.h"
 
@@ -67,8 +69,28 @@ FechaHora LeeFechaArch(const std::u16string& path) { return FechaDeEscritura(pla
 FechaHora FechaDeEscritura(std::optional<platform::FileTime> written) {
     std::optional<local_seconds> dos;
     if (written) dos = DosTime(ToLocal(*written));
-    if (!dos) throw platform::Error(u"Invalid argument to date encode");
+    if (!dos) throw platform::DateEncodeError();
     return ToFechaHora(*dos);
+}
+
+FechaHora FechaDeLectura(const std::u16string& path, const platform::FileRead& read) {
+    if (!read.lastWrite && read.error) {
+        unsigned code = 0;
+        try {
+            std::rethrow_exception(read.error);
+        } catch (const platform::Error& error) {
+            code = error.code();
+        } catch (...) {
+        }
+        // Gone since the listing: the read's own error says so, where a time
+        // missing would say the date is at fault.
+        if (code == platform::kErrorFileNotFound || code == platform::kErrorPathNotFound) {
+            std::rethrow_exception(read.error);
+        }
+        // A folder opens as access denied; it says what stands there now.
+        if (platform::DirectoryExists(path)) throw platform::FileOpenError(path, platform::kErrorDirectory);
+    }
+    return FechaDeEscritura(read.lastWrite);
 }
 
 bool PonFechaArch(const std::u16string& path, FechaHora dateTime) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/file_ops.h"
+#include "platform/folder.h"
 
 namespace support {
 
@@ -22,6 +23,13 @@ FechaHora LeeFechaArch(const std::u16string& path);
 
 // The same for a last-write time already read (nothing where it could not be).
 FechaHora FechaDeEscritura(std::optional<platform::FileTime> written);
+
+// The same for the file path as its read found it, but that a file gone
+// between its listing and its read (deleted, moved, a folder put in its
+// place) raises the read's own error instead: code 2 or 3, or 267 for a
+// folder. A file that is there still raises for a time it cannot keep, before
+// any error of its read.
+FechaHora FechaDeLectura(const std::u16string& path, const platform::FileRead& read);
 
 // Sets the file's last-write time to dateTime, a local time taken down to the
 // MS-DOS two seconds by the same offset; the other times are kept. False,

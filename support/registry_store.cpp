@@ -37,7 +37,7 @@ bool WriteString(const std::u16string& appKey, const std::u16string& valueName, 
     auto key = platform::OpenLocalMachineKey(kKeyBase + appKey, access, true);
     if (!key) return false;
     if (!key->SetValue(valueName, platform::RegString(text))) {
-        throw platform::Error(u"Failed to set data for '" + valueName + u"'");
+        throw platform::Error(u"Failed to set data for '" + valueName + u"'", 0, {}, platform::ErrorClass::kRegistry);
     }
     return true;
 }
@@ -96,7 +96,7 @@ std::u16string LeeRegStr(const std::u16string& appKey, const std::u16string& val
     auto value = key->QueryValue(valueName);
     if (!value || value->data.empty()) return u"";
     if (value->type != platform::kRegSz && value->type != platform::kRegExpandSz) {
-        throw platform::Error(u"Invalid data type for '" + valueName + u"'");
+        throw platform::Error(u"Invalid data type for '" + valueName + u"'", 0, {}, platform::ErrorClass::kRegistry);
     }
     return StringText(value->data);
 }

@@ -1,8 +1,10 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -79,6 +81,26 @@ int RunIntoClosedPipe(const std::vector<std::u16string>& args, std::size_t lines
         }
         ::close(ends[0]);
     }
+    return Wait(child);
+}
+
+int RunHeldByItsOutput(const std::vector<std::u16string>& args, const std::function<void()>& meanwhile,
+                       const fs::path& err, std::string& out) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+    ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
+    pid_t child = Spawn({}, args, ends[1], err);
+    ::close(ends[1]);
+    // Nothing is taken before the first line is there.
+    pollfd first{ends[0], POLLIN, 0};
+    while (::poll(&first, 1, -1) < 0 && errno == EINTR) {
+    }
+    meanwhile();
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(ends[0], chunk, sizeof chunk)) > 0;) {
+        out.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(ends[0]);
     return Wait(child);
 }
 

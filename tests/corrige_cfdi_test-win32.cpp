@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "platform/unicode.h"
 #include "platform/windows1252.h"
@@ -39,6 +40,27 @@ int RunProgram(const std::vector<std::u16string>& args, const fs::path& out, con
     for (HANDLE handle : {outFile, errFile}) {
         if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
     }
+    return status;
+}
+
+int RunHeldByItsOutput(const std::vector<std::u16string>& args, const std::function<void()>& meanwhile,
+                       const fs::path& err, std::string& out) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE reader = nullptr, writer = nullptr;
+    if (!::CreatePipe(&reader, &writer, &inherit, 4096)) return -1;
+    ::SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
+    HANDLE errFile = Inheritable(err.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE process = Spawn(args, writer, errFile);
+    ::CloseHandle(writer);
+    // Nothing is taken before the first line is there; an anonymous pipe
+    // cannot be waited on, so it is looked at until then.
+    for (DWORD ready = 0; ::PeekNamedPipe(reader, nullptr, 0, nullptr, &ready, nullptr) && ready == 0;) ::Sleep(1);
+    meanwhile();
+    char chunk[4096];
+    for (DWORD got = 0; ::ReadFile(reader, chunk, sizeof chunk, &got, nullptr) && got > 0;) out.append(chunk, got);
+    ::CloseHandle(reader);
+    int status = Wait(process);
+    if (errFile != INVALID_HANDLE_VALUE) ::CloseHandle(errFile);
     return status;
 }
 
@@ -100,18 +122,6 @@ TEST_F(CorrigeCfdiTest, AnAccentedFolderItsLinesInUtf8ItsLogInTheAnsiCodePageAnd
     EXPECT_EQ(WriteTimeOf(Host(folder + u"\\a.xml")), Utc(2018, 3, 5, 10, 15, 36));
     EXPECT_EQ(ReadFile(Host(folder + u"\\b.xml")), Invoice(kOpening + " " + kAttribute + kUuid));
     EXPECT_EQ(ReadFile(Host(folder + u"\\c.xml")), Invoice(""));
-}
-
-TEST_F(CorrigeCfdiTest, AnInvoiceLastWrittenBefore1980EndsTheRunWithItsError) {
-    WriteFile(Host(C(u"viejo\\a.xml")), Invoice(kOpening + kUuid));
-    const HostTime written = Utc(1979, 6, 1, 12, 0, 0);
-    ASSERT_TRUE(SetTimes(Host(C(u"viejo\\a.xml")), written, written));
-    Outcome run = Start({C(u"viejo")});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(SplitLines(run.err), (std::vector<std::string>{"Error ProcesaArchs: Invalid argument to date encode",
-                                                             Utf8(u"  en " + C(u"viejo\\a.xml"))}));
-    EXPECT_EQ(ReadFile(Host(C(u"viejo\\a.xml"))), Invoice(kOpening + kUuid));
 }
 
 TEST_F(CorrigeCfdiTest, ThePrefixOptionIsWrongUsageHere) {

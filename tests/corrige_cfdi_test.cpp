@@ -8,14 +8,25 @@
 #include <optional>
 #include <regex>
 
+#include "app/explicacion.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
 #include "platform/number_text.h"
 #include "platform/registry.h"
 #include "platform/windows1252.h"
+#include "support/registry_store.h"
 #include "tests/stamp_texts.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The line that says what to do, for an error of that class and code.
+std::string Said(platform::ErrorClass errorClass, unsigned code) {
+    return Utf8(app::Explicacion(errorClass, code));
+}
+
+}  // namespace
 
 TEST_F(CorrigeCfdiTest, AMixedFolderItsLinesAndItsLogFile) {
     WriteFile(Host(C(u"f\\a.xml")), ShortInvoice(kOpening));
@@ -70,8 +81,10 @@ TEST_F(CorrigeCfdiTest, ADiskThatFillsEndsTheBatchAndLeavesTheInvoiceWhole) {
     Outcome run = Start({*disk + u"\\mes"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(SplitLines(run.err), (std::vector<std::string>{"Error ProcesaArchs: Stream write error",
-                                                             Utf8(u"  en " + *disk + u"\\mes\\a.xml")}));
+    EXPECT_EQ(SplitLines(run.err),
+              (std::vector<std::string>{"Error ProcesaArchs: Stream write error",
+                                        Utf8(u"  en " + *disk + u"\\mes\\a.xml"),
+                                        Said(platform::ErrorClass::kStreamWrite, platform::kErrorDiskFull)}));
     EXPECT_EQ(ReadFile(Host(*disk + u"\\mes\\a.xml")), invoice);
     EXPECT_EQ(std::distance(fs::directory_iterator(Host(*disk + u"\\mes")), fs::directory_iterator()), 1);
 }
@@ -112,7 +125,57 @@ TEST_F(CorrigeCfdiTest, TheErrorThatEndsTheBatchNamesTheInvoice) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(SplitLines(run.err), (std::vector<std::string>{"Error ProcesaArchs: No mapping for the Unicode character "
                                                              "exists in the target multi-byte code page",
-                                                             Utf8(u"  en " + C(u"mal\\a.xml"))}));
+                                                             Utf8(u"  en " + C(u"mal\\a.xml")),
+                                                             Said(platform::ErrorClass::kNoMapping,
+                                                                  platform::kErrorNoUnicodeTranslation)}));
+}
+
+TEST_F(CorrigeCfdiTest, AnInvoiceLastWrittenBefore1980EndsTheRunWithItsError) {
+    WriteFile(Host(C(u"viejo\\a.xml")), ShortInvoice(kOpening));
+    const HostTime written = Utc(1979, 6, 1, 12, 0, 0);
+    ASSERT_TRUE(SetTimes(Host(C(u"viejo\\a.xml")), written, written));
+    Outcome run = Start({C(u"viejo")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(SplitLines(run.err), (std::vector<std::string>{"Error ProcesaArchs: Invalid argument to date encode",
+                                                             Utf8(u"  en " + C(u"viejo\\a.xml")),
+                                                             Said(platform::ErrorClass::kDateEncode, 0)}));
+    EXPECT_EQ(ReadFile(Host(C(u"viejo\\a.xml"))), ShortInvoice(kOpening));
+}
+
+// The log folder cannot be made where a file stands on its way.
+TEST_F(CorrigeCfdiTest, ALogFolderThatCannotBeMadeEndsTheRunWithItsError) {
+    WriteFile(Host(C(u"archivo")), "no es carpeta");
+    support::EscribeRegStr(u"tulvo", u"DirBitacora", C(u"archivo\\bitacora"));
+    WriteFile(Host(C(u"f\\a.xml")), ShortInvoice("<otro"));
+    Outcome run = Start({C(u"f")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(SplitLines(run.out), std::vector<std::string>{Utf8(u"No tiene TFD " + C(u"f\\a.xml"))});
+    EXPECT_EQ(SplitLines(run.err),
+              (std::vector<std::string>{"Error ProcesaArchs: I/O error 3", Utf8(u"  en " + C(u"f\\a.xml")),
+                                        Said(platform::ErrorClass::kIo, platform::kErrorPathNotFound)}));
+}
+
+// Listed, then deleted by another program before its turn: the batch ends
+// at it saying that it is gone, not that its date is wrong.
+TEST_F(CorrigeCfdiTest, AnInvoiceGoneBeforeItsReadSaysItIsGone) {
+    constexpr int kInvoices = 300;  // far more lines than the output's pipe holds
+    const std::u16string folder = C(u"mes" + std::u16string(200, u'x'));
+    for (int n = 0; n < kInvoices; ++n) {
+        WriteFile(Host(folder + u"\\" + platform::DecimalText(1000 + n) + u".xml"), ShortInvoice("<otro"));
+    }
+    // The last the batch meets, as its listing gives them.
+    std::u16string gone;
+    for (const platform::FolderEntry& entry : platform::FindFiles(folder + u"\\*.xml")) {
+        gone = folder + u"\\" + entry.name;
+    }
+    Outcome run = StartHeldByItsOutput({folder}, [&] { fs::remove(Host(gone)); });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(SplitLines(run.out).size(), std::size_t{kInvoices - 1});
+    EXPECT_EQ(SplitLines(run.err),
+              (std::vector<std::string>{
+                  Utf8(u"Error ProcesaArchs: " + platform::FileOpenError(gone, platform::kErrorFileNotFound).message()),
+                  Utf8(u"  en " + gone), Said(platform::ErrorClass::kFileOpen, platform::kErrorFileNotFound)}));
 }
 
 TEST_F(CorrigeCfdiTest, WrongUsageSaysWhatWasWrongThenTheUsage) {

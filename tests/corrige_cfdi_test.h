@@ -3,6 +3,7 @@
 // The batch companion run as a program, as a user runs it; each backend
 // starts it its own way.
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,6 +27,14 @@ int RunProgram(const std::vector<std::u16string>& args, const std::filesystem::p
 // the lines taken, each with its line break, go to taken.
 int RunIntoClosedPipe(const std::vector<std::u16string>& args, std::size_t linesRead,
                       const std::filesystem::path& err, std::string& taken);
+
+// Runs the program with its standard output a small pipe that nobody reads
+// until the program has written to it; then meanwhile runs, while the
+// program, its pipe soon full, waits for the reader long before the last of
+// many files; then the whole output is taken into out. The exit status;
+// standard error goes to the file err.
+int RunHeldByItsOutput(const std::vector<std::u16string>& args, const std::function<void()>& meanwhile,
+                       const std::filesystem::path& err, std::string& out);
 
 // What a run needs before its own arguments to work in this test's world:
 // the test's prefix on POSIX, nothing on Windows.
@@ -76,6 +85,13 @@ protected:
     Outcome StartIntoClosedPipe(const std::vector<std::u16string>& args, std::size_t linesRead) {
         Outcome outcome{0, "", ""};
         outcome.status = RunIntoClosedPipe(InWorld(args), linesRead, Root() / "stderr", outcome.out);
+        outcome.err = ReadFile(Root() / "stderr");
+        return outcome;
+    }
+
+    Outcome StartHeldByItsOutput(const std::vector<std::u16string>& args, const std::function<void()>& meanwhile) {
+        Outcome outcome{0, "", ""};
+        outcome.status = RunHeldByItsOutput(InWorld(args), meanwhile, Root() / "stderr", outcome.out);
         outcome.err = ReadFile(Root() / "stderr");
         return outcome;
     }

@@ -13,6 +13,7 @@
 
 #include "app/activity_log.h"
 #include "app/correccion_tfd.h"
+#include "app/explicacion.h"
 #include "platform/error.h"
 #include "platform/number_text.h"
 #include "platform/registry.h"
@@ -150,19 +151,18 @@ TEST_F(FaultsTest, AFileChangedBetweenTheListingAndItsCheckEndsTheBatchAndHarmsN
         std::function<std::u16string(const std::u16string& invoice, std::shared_ptr<void>& holder)> change;
         bool stillAnInvoice;
     };
-    const std::u16string noTime = u"Invalid argument to date encode";
     const Case cases[] = {
         {"removed",
          [&](const std::u16string& invoice, std::shared_ptr<void>&) {
              fs::remove(Host(invoice));
-             return noTime;
+             return platform::FileOpenError(invoice, platform::kErrorFileNotFound).message();
          },
          false},
         {"replaced by a folder",
          [&](const std::u16string& invoice, std::shared_ptr<void>&) {
              fs::remove(Host(invoice));
              fs::create_directory(Host(invoice));
-             return noTime;
+             return platform::FileOpenError(invoice, platform::kErrorDirectory).message();
          },
          false},
         {"made unreadable",
@@ -462,8 +462,9 @@ TEST_F(FaultsTest, TwoCompanionsOnOneFolderHarmNoInvoice) {
         if (run.status == 1) {
             // The invoice named is one the other companion held, met as it
             // read or as it rewrote.
-            ASSERT_EQ(err.size(), 2u) << run.err;
+            ASSERT_EQ(err.size(), 3u) << run.err;
             ASSERT_TRUE(err[1].starts_with("  en ")) << run.err;
+            EXPECT_EQ(err[2], Utf8(app::Explicacion(platform::ErrorClass::kOther, platform::kErrorSharingViolation)));
             const std::u16string held = *platform::DecodeUtf8(err[1].substr(5));
             const std::u16string prefix = u"Error ProcesaArchs: ";
             EXPECT_TRUE(Utf8(prefix + platform::FileOpenError(held, platform::kErrorSharingViolation).message()) ==

@@ -6,6 +6,7 @@
 #include "app/form.h"
 #include "platform/unicode.h"
 #include "support/registry_store.h"
+#include "tests/error_box.h"
 
 namespace fs = std::filesystem;
 
@@ -138,7 +139,9 @@ TEST_F(HandlersTest, AnErrorInABatchIsShownOnceAndTheWindowGoesOn) {
     window.Click(app::Button::kButton1);
 
     // The title is the program file's name without its extension.
-    EXPECT_EQ(shown_, (std::vector<Shown>{{"handlers_test", "Error ProcesaArchs: Invalid argument to date encode."}}));
+    EXPECT_EQ(shown_, (std::vector<Shown>{{"handlers_test", ErrorBox("Error ProcesaArchs: Invalid argument to date "
+                                                                     "encode.",
+                                                                     platform::ErrorClass::kDateEncode)}}));
     std::vector<std::string> lines = Lines();
     for (const char16_t* name : {u"a", u"b", u"c", u"d"}) {
         std::u16string file = C(u"f\\") + name + u".xml";
@@ -165,8 +168,10 @@ TEST_F(HandlersTest, ARefusedInvoiceIsShownAndNotLoggedAsRepaired) {
     window_.edDir = C(u"f");
     window.Click(app::Button::kButton1);
 
-    EXPECT_EQ(shown_, (std::vector<Shown>{{"handlers_test", "Error ProcesaArchs: Cannot create file \"" +
-                                                                 Utf8(C(u"f\\a.xml")) + "\". Access is denied."}}));
+    EXPECT_EQ(shown_, (std::vector<Shown>{{"handlers_test",
+                                           ErrorBox("Error ProcesaArchs: Cannot create file \"" + Utf8(C(u"f\\a.xml")) +
+                                                        "\". Access is denied.",
+                                                    platform::ErrorClass::kFileCreate, 5)}}));
     EXPECT_EQ(Lines(), std::vector<std::string>{kStartUp});
     EXPECT_EQ(LogFile(), (std::vector<std::string>{kStartUp, "Error ProcesaArchs: Cannot create file \"" +
                                                                  Utf8(C(u"f\\a.xml")) + "\". Access is denied en " +
@@ -316,7 +321,9 @@ TEST_F(OrganizerHandlersTest, TheTestButtonReportsARefusedMoveAndAFolderByTheErr
     app::ZURuziRadira& window = Open();
     window_.edDirpdf = C(u"fe-pdf");
     window.Click(app::Button::kButton5);
-    EXPECT_EQ(shown_, (std::vector<Shown>{{"handlers_test", "Invalid argument to date encode."}}));
+    EXPECT_EQ(shown_,
+              (std::vector<Shown>{
+                  {"handlers_test", ErrorBox("Invalid argument to date encode.", platform::ErrorClass::kDateEncode)}}));
     EXPECT_EQ(Lines(), std::vector<std::string>{kStartUp});
 
     window_.edDirpdf = C(u"pdf\\a.pdf");

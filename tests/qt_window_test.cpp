@@ -25,6 +25,7 @@
 #include "platform/prefix-posix.h"
 #include "platform/unicode.h"
 #include "support/registry_store.h"
+#include "tests/error_box.h"
 #include "tests/prefix_test-posix.h"
 #include "tests/stamp_texts.h"
 #include "ui-qt/file_dialog.h"
@@ -230,7 +231,9 @@ TEST_F(WindowTest, AnErrorInABatchIsShownInTheBoxAndTheWindowGoesOn) {
     qtui::QtWindow& window = Open();
     Type(window.EdDir, "C:\\f");
     Click(window.Button1);
-    EXPECT_EQ(shown_, (std::vector<Shown>{{"qt_window_test", "Error ProcesaArchs: Invalid argument to date encode."}}));
+    EXPECT_EQ(shown_, (std::vector<Shown>{{"qt_window_test",
+                                           ErrorBox("Error ProcesaArchs: Invalid argument to date encode.",
+                                                    platform::ErrorClass::kDateEncode)}}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(ReadFile(DriveC() / "f" / "viejo.xml"), kRepairable);
 
@@ -425,7 +428,8 @@ TEST_F(OrganizerTest, TheTestButtonReportsARefusedMoveAndAFolderByTheErrorBox) {
     qtui::QtWindow& window = OpenWithGroup();
     ClickHidden(window.Button5);  // the default text names a folder
     const std::string title = "qt_window_test";
-    EXPECT_EQ(shown_, (std::vector<Shown>{{title, "Invalid argument to date encode."}}));
+    EXPECT_EQ(shown_, (std::vector<Shown>{{title, ErrorBox("Invalid argument to date encode.",
+                                                           platform::ErrorClass::kDateEncode)}}));
     EXPECT_EQ(Lines(), std::vector<std::string>{kStartUp});
 
     Type(window.EdDirpdf, "C:\\pdf\\a.pdf");

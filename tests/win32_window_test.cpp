@@ -18,6 +18,7 @@
 #include "platform/error.h"
 #include "platform/unicode.h"
 #include "tests/scratch.h"
+#include "tests/error_box.h"
 #include "tests/stamp_texts.h"
 #include "ui-win32/win32_window.h"
 
@@ -260,7 +261,9 @@ TEST_F(Win32WindowTest, AnErrorIsShownInTheBoxAndTheWindowGoesOn) {
     ::ShowWindow(window.Control("GroupBox2"), SW_SHOW);
     Type("EdDirpdf", C(u"no-existe.pdf"));
     Click("Button5");  // hidden, yet its handler is what a click runs
-    EXPECT_EQ(shown_, (std::vector<Shown>{{"win32_window_test", "Invalid argument to date encode."}}));
+    EXPECT_EQ(shown_, (std::vector<Shown>{{"win32_window_test",
+                                           ErrorBox("Invalid argument to date encode.",
+                                                    platform::ErrorClass::kDateEncode)}}));
     EXPECT_EQ(ListLines(window.Control("lb1")).size(), 1u);
     answers_ = {std::nullopt};
     Click("Button2");
@@ -381,7 +384,8 @@ TEST_F(Win32WindowTest, TheErrorBoxIsTheSystemsWithTheTitleAndTheMessage) {
     DialogAnswer answer(IDOK);
     application.ShowException(platform::Error(u"No se puede leer la carpeta C:\\a\u00f1o"));
     EXPECT_EQ(answer.title, "win32_window_test");
-    EXPECT_EQ(answer.text, "No se puede leer la carpeta C:\\a\u00f1o.");
+    // The message as the system's own box gives it, then what to do.
+    EXPECT_EQ(answer.text, ErrorBox("No se puede leer la carpeta C:\\a\u00f1o.", platform::ErrorClass::kOther));
 }
 
 namespace {
