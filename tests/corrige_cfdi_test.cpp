@@ -393,8 +393,10 @@ TEST_F(CorrigeCfdiTest, GoingOnPastRefusedInvoicesLeavesEachWithItsLineAndAStatu
     const std::size_t before = SplitLines(LogFile()).size();
     run = Start({f});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(SplitLines(run.err), (std::vector<std::string>{Utf8(u"Error ProcesaArchs: " + tooOld),
-                                                             Utf8(u"  en " + f + u"\\e.xml")}));
+    const std::vector<std::string> err = SplitLines(run.err);
+    ASSERT_EQ(err.size(), 3u) << run.err;  // and the sentence for an office
+    EXPECT_EQ(err[0], Utf8(u"Error ProcesaArchs: " + tooOld));
+    EXPECT_EQ(err[1], Utf8(u"  en " + f + u"\\e.xml"));
     std::vector<std::string> logged = SplitLines(LogFile());
     logged.erase(logged.begin(), logged.begin() + static_cast<std::ptrdiff_t>(before));
     std::vector<std::string> expected = SplitLines(run.out);
