@@ -401,10 +401,12 @@ TEST_F(FaultsTest, ADiskFullForTheLogLeavesNoRepairWithoutItsLine) {
     }
 }
 
-std::vector<FaultsTest::Finished> FaultsTest::RunTogether(const std::vector<std::u16string>& folders) {
+std::vector<FaultsTest::Finished> FaultsTest::RunTogether(const std::vector<std::u16string>& folders,
+                                                          const std::vector<std::u16string>& options) {
     std::vector<std::unique_ptr<Companion>> running;
     for (std::size_t i = 0; i < folders.size(); ++i) {
         std::vector<std::u16string> args = CompanionWorld();
+        args.insert(args.end(), options.begin(), options.end());
         args.push_back(folders[i]);
         const std::string name = std::to_string(i);
         running.push_back(std::make_unique<Companion>(args, Root() / ("out" + name), Root() / ("err" + name)));
@@ -416,6 +418,38 @@ std::vector<FaultsTest::Finished> FaultsTest::RunTogether(const std::vector<std:
         finished.push_back({status, ReadFile(Root() / ("out" + name)), ReadFile(Root() / ("err" + name))});
     }
     return finished;
+}
+
+// A scheduled run that goes on past refused invoices: every other invoice is
+// repaired, each refused one has its line in standard output and the log,
+// and the status says some were left.
+TEST_F(FaultsTest, GoingOnPastAHundredRefusedInvoicesOfAThousandRepairsTheRest) {
+    const std::u16string mes = FastFolder() + u"\\mes";
+    const std::vector<std::u16string> invoices = MakeInvoices(mes, 1000);
+    for (std::size_t i = 7; i < invoices.size(); i += 10) {
+        ASSERT_TRUE(SetDosAttributes(Host(invoices[i]), true, false, false));
+    }
+    const Finished run = RunTogether({mes}, {u"--seguir"}).front();
+    EXPECT_EQ(run.status, 5) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = Lines(run.out);
+    std::size_t left = 0;
+    for (std::size_t i = 0; i < invoices.size(); ++i) {
+        const bool refused = i % 10 == 7;
+        const std::string line = refused ? Utf8(u"Se omite por error " + invoices[i] + u": " +
+                                                platform::FileCreateError(invoices[i], platform::kErrorAccessDenied).message())
+                                         : kRepairLine + Utf8(invoices[i]);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+        left += refused;
+        ASSERT_TRUE(SetDosAttributes(Host(invoices[i]), false, false, false));
+        EXPECT_EQ(StateOf(invoices[i]), refused ? State::kOld : State::kRepaired) << Utf8(invoices[i]);
+    }
+    EXPECT_EQ(left, 100u);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), Utf8(u"Se verificaron o corrigieron 900 de 1000 archivos de la carpeta " + mes));
+    EXPECT_EQ(lines.size(), 1001u);
+    EXPECT_EQ(LogLines(kDefaultLogFolder), lines);
+    EXPECT_EQ(Temporaries(mes), std::vector<std::string>{});
 }
 
 // Two folders, one day's file: each companion waits while the other holds it

@@ -103,8 +103,10 @@ protected:
         int status;
         std::string out, err;
     };
-    // One companion a folder, all started before any is waited for.
-    std::vector<Finished> RunTogether(const std::vector<std::u16string>& folders);
+    // One companion a folder, with options before it, all started before any
+    // is waited for.
+    std::vector<Finished> RunTogether(const std::vector<std::u16string>& folders,
+                                      const std::vector<std::u16string>& options = {});
 
     static const std::u16string kDefaultLogFolder;
 
