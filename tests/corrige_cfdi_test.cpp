@@ -283,6 +283,22 @@ TEST_F(CorrigeCfdiTest, AnOutputPipeClosedEarlyCutsNoBatchShort) {
     }
 }
 
+// Of two statuses that apply, the lower is given: standard output cut short
+// (4) over invoices left (5).
+TEST_F(CorrigeCfdiTest, AnOutputCutShortOutranksInvoicesLeft) {
+    const std::u16string folder = C(u"f" + std::u16string(120, u'x'));
+    for (int n = 0; n < 60; ++n) {
+        WriteFile(Host(folder + u"\\a" + platform::DecimalText(n) + u".xml"), ShortInvoice(kOpening));
+    }
+    ASSERT_TRUE(SetDosAttributes(Host(folder + u"\\a7.xml"), true, false, false));
+    Outcome run = StartIntoClosedPipe({u"--seguir", folder}, 0);
+    EXPECT_EQ(run.status, 4) << run.err;
+    const std::string left = platform::Encode1252(u"Se omite por error " + folder + u"\\a7.xml: ");
+    const std::vector<std::string> log = SplitLines(LogFile());
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& line) { return line.starts_with(left); }),
+              1);
+}
+
 TEST_F(CorrigeCfdiTest, ASimulationShowsWhatARunWouldDoAndWritesNothing) {
     WriteFile(Host(C(u"f\\a.xml")), ShortInvoice(kOpening));
     WriteFile(Host(C(u"f\\b.xml")), ShortInvoice(kOpening + " " + kAttribute));
