@@ -1,5 +1,6 @@
 #include "app/correccion_tfd.h"
 
+#include <array>
 #include <exception>
 #include <optional>
 #include <string>
@@ -26,11 +27,14 @@ bool DecidesOnBytes(const platform::TextFileBytes& file) {
 }
 
 // The bytes the save of the edited text would write, told without decoding
-// where they can be; nothing where the text must be decoded.
-std::optional<std::string> EditedBytes(const platform::TextFileBytes& file, const Decision& decision) {
+// where they can be, as pieces into file's bytes and inserted (which takes
+// the edit's text); nothing where the text must be decoded.
+std::optional<std::array<std::string_view, 3>> EditedBytes(const platform::TextFileBytes& file,
+                                                           const Decision& decision, std::string& inserted) {
     if (decision.ediciones.size() != 1) return std::nullopt;
     const Edicion& edit = decision.ediciones.front();
-    return platform::InsertedInBytes(file, edit.at, std::string(edit.texto.begin(), edit.texto.end()));
+    inserted.assign(edit.texto.begin(), edit.texto.end());
+    return platform::InsertedInBytes(file, edit.at, inserted);
 }
 
 void Apply(std::u16string& text, const Decision& decision) {
@@ -74,8 +78,9 @@ bool CorreccionTfd::Correccion1803(const std::u16string& afn, platform::FileRead
         decision = Decide1803(std::string_view(file.bytes).substr(file.textStart));
         if (decision->resultado == Resultado::kReparable && !lote.Simulating()) {
             // Most invoices to repair need no decoding either.
-            if (std::optional<std::string> bytes = EditedBytes(file, *decision)) {
-                lote.Repara(afn, *bytes, t, version, kLineaAplicado + afn);
+            std::string inserted;
+            if (const auto pieces = EditedBytes(file, *decision, inserted)) {
+                lote.Repara(afn, *pieces, t, version, kLineaAplicado + afn);
                 return true;
             }
         }

@@ -63,16 +63,18 @@ void Lote::Recorre(const std::u16string& carpeta, bool recurse, const Comprobaci
           carpeta);
 }
 
-void Lote::Repara(const std::u16string& afn, const std::string& bytes, support::FechaHora t,
+void Lote::Repara(const std::u16string& afn, std::span<const std::string_view> pieces, support::FechaHora t,
                   const std::optional<platform::FileVersion>& version, std::u16string line) {
     // The time goes with the content, so that no kill in between leaves the
     // repaired file with this run's time.
     const std::optional<platform::FileTime> time = support::FileTimeFor(t);
-    if (chunk_.Size() > 0 && !RoomToChunk(afn, bytes.size())) Completa();
+    std::size_t size = 0;
+    for (std::string_view piece : pieces) size += piece.size();
+    if (chunk_.Size() > 0 && !RoomToChunk(afn, size)) Completa();
     // False only beside waiting repairs, when the disk had no room for this
     // one: once they are in place, which frees the room of the files they
     // replace, it is taken alone or refused with its error.
-    while (!chunk_.Add(afn, bytes, time, version)) Completa();
+    while (!chunk_.Add(afn, pieces, time, version)) Completa();
     // Logged only once in place: a save refused or cut short must not leave
     // a line that claims the repair.
     waiting_.push_back({std::move(line), afn, true});

@@ -5,7 +5,10 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/activity_log.h"
@@ -97,7 +100,12 @@ public:
     // The repair of the invoice afn: bytes take its place with the time t,
     // unless it changed since it was read as version; its line is logged
     // once it is in place. Refusals raise as RewriteWholeFile's do.
-    void Repara(const std::u16string& afn, const std::string& bytes, support::FechaHora t,
+    void Repara(const std::u16string& afn, std::string_view bytes, support::FechaHora t,
+                const std::optional<platform::FileVersion>& version, std::u16string line) {
+        Repara(afn, std::span<const std::string_view>(&bytes, 1), t, version, std::move(line));
+    }
+    // The same with the new bytes in pieces, one after the other.
+    void Repara(const std::u16string& afn, std::span<const std::string_view> pieces, support::FechaHora t,
                 const std::optional<platform::FileVersion>& version, std::u16string line);
 
     // Puts the waiting repairs in place, in order, each followed by its line

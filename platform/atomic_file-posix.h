@@ -4,6 +4,8 @@
 // it and put in its place by one rename once it is on disk, or not at all.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 #include <string_view>
@@ -33,6 +35,10 @@ public:
 
     // False, errno set, when a write fails; part of bytes may be written.
     bool Write(std::string_view bytes) { return WriteAll(fd_.get(), bytes); }
+    // Each piece after the one before; false, as Write, at the first that fails.
+    bool Write(std::span<const std::string_view> pieces) {
+        return std::all_of(pieces.begin(), pieces.end(), [this](std::string_view piece) { return Write(piece); });
+    }
 
     // Puts the content on disk; false, errno set, when the disk did not take
     // it all. The temporary stays open, and locked, until the object goes.

@@ -2,6 +2,8 @@
 
 // Private to the layer's Win32 files: new content for a file, written beside
 // it and put in its place in one step once it is on disk, or not at all.
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 #include <string_view>
@@ -32,6 +34,10 @@ public:
     // False, GetLastError set, when a write fails; part of bytes may be
     // written.
     bool Write(std::string_view bytes) { return WriteAll(file_.get(), bytes); }
+    // Each piece after the one before; false, as Write, at the first that fails.
+    bool Write(std::span<const std::string_view> pieces) {
+        return std::all_of(pieces.begin(), pieces.end(), [this](std::string_view piece) { return Write(piece); });
+    }
     HANDLE handle() const { return file_.get(); }
 
     // Puts the content on disk; false, GetLastError set, when the disk did

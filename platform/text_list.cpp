@@ -239,7 +239,8 @@ void TextList::SetText(std::u16string text) {
     text_ = IsJoined<char16_t>(text) ? std::move(text) : JoinLines(text);
 }
 
-std::optional<std::string> InsertedInBytes(const TextFileBytes& file, std::size_t at, std::string_view ascii) {
+std::optional<std::array<std::string_view, 3>> InsertedInBytes(const TextFileBytes& file, std::size_t at,
+                                                               std::string_view ascii) {
     // Each character one byte and back, or UTF-8 known whole, which comes
     // back as it was.
     const bool asRead = file.encoding == TextEncoding::kUtf8 ||
@@ -249,15 +250,16 @@ std::optional<std::string> InsertedInBytes(const TextFileBytes& file, std::size_
         return file.encoding == TextEncoding::kUtf8 && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
     };
     if (!asRead || at > text.size() || continues(at) || ascii.find_first_of("\r\n") != ascii.npos) return std::nullopt;
-    std::string bytes;
-    bytes.reserve(file.bytes.size() + ascii.size());
-    bytes.append(file.bytes, 0, file.textStart + at);
-    bytes.append(ascii);
-    bytes.append(file.bytes, file.textStart + at);
-    // Joined after the insertion, which brings no break, it was joined
-    // before: the joining changes nothing.
-    if (!IsJoined(std::string_view(bytes).substr(file.textStart))) return std::nullopt;
-    return bytes;
+    // Joined after the insertion, which brings no break, the joining changes
+    // nothing: so it was joined before, and the insertion ends no line and
+    // parts no CR from its LF.
+    if (!IsJoined(text)) return std::nullopt;
+    if (!ascii.empty() && (at == text.size() || (at > 0 && text[at - 1] == '\r' && text[at] == '\n'))) {
+        return std::nullopt;
+    }
+    const std::string_view bytes(file.bytes);
+    const std::size_t split = file.textStart + at;
+    return std::array<std::string_view, 3>{bytes.substr(0, split), ascii, bytes.substr(split)};
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,9 +78,12 @@ private:
 // byte at of its text (after the mark) and saving would write, where they
 // can be told without decoding: the file is read byte for byte (an ANSI code
 // page that keeps every byte) or as UTF-8, at falls between two characters,
-// and every line ends in CR LF, before the insertion and after it. Nothing
-// where the text must be decoded to tell.
-std::optional<std::string> InsertedInBytes(const TextFileBytes& file, std::size_t at, std::string_view ascii);
+// and every line ends in CR LF, before the insertion and after it. They are
+// told as three pieces to write one after the other, the file's bytes
+// before at, ascii, and the rest, so that a big file's are not copied: views
+// into file's bytes and ascii. Nothing where the text must be decoded to tell.
+std::optional<std::array<std::string_view, 3>> InsertedInBytes(const TextFileBytes& file, std::size_t at,
+                                                               std::string_view ascii);
 
 // The bytes of a file and back, mark included. Decoding raises as LoadFromFile
 // does; encoding raises for a text the encoding cannot carry whole.

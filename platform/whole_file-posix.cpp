@@ -7,7 +7,6 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
@@ -221,7 +220,7 @@ void CheckRewritable(std::u16string_view path, std::optional<FileVersion> expect
     static_cast<void>(HoldForRewrite(path, expected));
 }
 
-bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::optional<FileTime> lastWrite,
+bool RewriteBatch::Add(std::u16string_view path, std::span<const std::string_view> pieces, std::optional<FileTime> lastWrite,
                        std::optional<FileVersion> expected) {
     Held held = HoldForRewrite(path, expected);
     const bool existed = held.original.valid();
@@ -233,7 +232,7 @@ bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::op
     if (existed) entry->held = VersionOf(st);
     AtomicFile& temp = entry->temp;
     if (!temp.Made()) throw FileCreateError(path, WindowsCodeFromErrno(errno, target));
-    if (!temp.Write(bytes)) {
+    if (!temp.Write(pieces)) {
         if ((errno == ENOSPC || errno == EDQUOT) && !entries_.empty()) {
             backend_->shortOfRoom = true;
             return false;
@@ -258,7 +257,7 @@ bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::op
         ::futimens(temp.fd(), times);
     }
     entries_.push_back(std::move(entry));
-    bytes_ += bytes.size();
+    for (std::string_view piece : pieces) bytes_ += piece.size();
     return true;
 }
 

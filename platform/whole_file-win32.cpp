@@ -150,7 +150,7 @@ void CheckRewritable(std::u16string_view path, std::optional<FileVersion> expect
     static_cast<void>(HoldForRewrite(path, expected));
 }
 
-bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::optional<FileTime> lastWrite,
+bool RewriteBatch::Add(std::u16string_view path, std::span<const std::string_view> pieces, std::optional<FileTime> lastWrite,
                        std::optional<FileVersion> expected) {
     Held held = HoldForRewrite(path, expected);
     const std::wstring& target = held.target;
@@ -159,7 +159,7 @@ bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::op
     auto entry = std::make_unique<Entry>(path, std::move(original), held.version, target, held.attributes);
     AtomicFile& temp = entry->temp;
     if (!temp.Made()) throw FileCreateError(path, ::GetLastError());
-    if (!temp.Write(bytes)) {
+    if (!temp.Write(pieces)) {
         const DWORD error = ::GetLastError();
         // Each replaced file frees its room as it is closed, in the commit.
         if ((error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) && !entries_.empty()) return false;
@@ -176,7 +176,7 @@ bool RewriteBatch::Add(std::u16string_view path, std::string_view bytes, std::op
     // rewrite would.
     if (!temp.Flush()) throw FileWriteError(path, ::GetLastError());
     entries_.push_back(std::move(entry));
-    bytes_ += bytes.size();
+    for (std::string_view piece : pieces) bytes_ += piece.size();
     return true;
 }
 

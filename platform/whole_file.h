@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,13 @@ public:
     // full while the batch holds others': once they are committed, which
     // frees the room the replaced files took, it may fit alone.
     [[nodiscard]] bool Add(std::u16string_view path, std::string_view bytes,
+                           std::optional<FileTime> lastWrite = std::nullopt,
+                           std::optional<FileVersion> expected = std::nullopt) {
+        return Add(path, std::span<const std::string_view>(&bytes, 1), lastWrite, expected);
+    }
+    // The same with the new content in pieces, written one after the other:
+    // a big file's bytes with an insertion need no copy of them all.
+    [[nodiscard]] bool Add(std::u16string_view path, std::span<const std::string_view> pieces,
                            std::optional<FileTime> lastWrite = std::nullopt,
                            std::optional<FileVersion> expected = std::nullopt);
 

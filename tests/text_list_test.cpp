@@ -179,9 +179,10 @@ TEST_F(TextListTest, AnInsertionToldFromTheBytesIsTheOneTheTextGives) {
     };
     for (const Case& c : cases) {
         platform::TextFileBytes file = platform::TextFileOf(c.bytes, {});
-        std::optional<std::string> told = platform::InsertedInBytes(file, c.at, ascii);
-        EXPECT_EQ(told.has_value(), c.told) << c.name;
-        if (!told) continue;
+        const std::optional<std::array<std::string_view, 3>> pieces = platform::InsertedInBytes(file, c.at, ascii);
+        EXPECT_EQ(pieces.has_value(), c.told) << c.name;
+        if (!pieces) continue;
+        const std::string told = std::string((*pieces)[0]) + std::string((*pieces)[1]) + std::string((*pieces)[2]);
         // The text list's own way, where one character is one byte before at.
         TextList list;
         list.Load(std::move(file));
@@ -189,7 +190,7 @@ TEST_F(TextListTest, AnInsertionToldFromTheBytesIsTheOneTheTextGives) {
         const std::size_t position = c.bytes.starts_with("\xEF\xBB\xBF") && c.at > 4 ? c.at - 1 : c.at;
         text.insert(position, std::u16string(ascii.begin(), ascii.end()));
         list.SetText(std::move(text));
-        EXPECT_EQ(*told, platform::EncodeText(list.Text(), list.Encoding())) << c.name;
+        EXPECT_EQ(told, platform::EncodeText(list.Text(), list.Encoding())) << c.name;
     }
 }
 
