@@ -32,7 +32,8 @@ constexpr int kInvoicesLeft = 5;
 int Also(int status, int other) { return status == kDone ? other : std::min(status, other); }
 
 std::u16string UsageText() {
-    return u"uso: corrige-cfdi" + platform::LayerOptionsSynopsis() + u" [--recursivo] [--simular] [--completo] [--seguir] CARPETA_XML\n"
+    return u"uso: corrige-cfdi" + platform::LayerOptionsSynopsis() +
+           u" [--recursivo] [--simular] [--completo] [--seguir] CARPETA_XML\n"
            u"     corrige-cfdi --help | --version\n"
            u"  Verifica o corrige el TimbreFiscalDigital de los archivos *.xml de CARPETA_XML\n"
            u"  (una ruta como C:\\Facturas\\201803), o solo la factura que se le da.\n" +

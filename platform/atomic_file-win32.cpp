@@ -41,8 +41,8 @@ bool SetAttributes(HANDLE file, DWORD attributes) {
 
 // Whether the rights on path refuse its removal, which a rename over it is.
 bool MayNotRemove(const std::wstring& path) {
-    Handle probe(::CreateFileW(SystemPath(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    Handle probe(::CreateFileW(SystemPath(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     return !probe.valid() && ::GetLastError() == ERROR_ACCESS_DENIED;
 }
 
@@ -176,8 +176,8 @@ void AtomicFile::RemoveStale(const std::wstring& folder, const std::wstring& ste
     for (const std::wstring& name : names) {
         // Sharing nothing, the open is refused while anyone holds the file, a
         // living writer first. A link is opened itself, and a folder not at all.
-        Handle file(::CreateFileW(SystemPath(folder + name).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        Handle file(::CreateFileW(SystemPath(folder + name).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         BY_HANDLE_FILE_INFORMATION info;
         if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK ||
             !::GetFileInformationByHandle(file.get(), &info) ||

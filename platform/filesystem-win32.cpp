@@ -47,8 +47,8 @@ std::vector<FolderEntry> FindFiles(std::u16string_view pattern) {
     // Every name, matched here: Windows would match the mask against the 8.3
     // name too.
     WIN32_FIND_DATAW found;
-    FindHandle find(::FindFirstFileExW(SystemPath(folder + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                       nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    FindHandle find(::FindFirstFileExW(SystemPath(folder + L"*").c_str(), FindExInfoBasic, &found,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!find.valid()) return entries;
     do {
         std::u16string name = FromWide(found.cFileName);

@@ -220,8 +220,8 @@ void CheckRewritable(std::u16string_view path, std::optional<FileVersion> expect
     static_cast<void>(HoldForRewrite(path, expected));
 }
 
-bool RewriteBatch::Add(std::u16string_view path, std::span<const std::string_view> pieces, std::optional<FileTime> lastWrite,
-                       std::optional<FileVersion> expected) {
+bool RewriteBatch::Add(std::u16string_view path, std::span<const std::string_view> pieces,
+                       std::optional<FileTime> lastWrite, std::optional<FileVersion> expected) {
     Held held = HoldForRewrite(path, expected);
     const bool existed = held.original.valid();
     const std::string& target = held.target;

@@ -44,8 +44,8 @@ bool PlaceOnceLetGo(AtomicFile& temp, const std::wstring& target, const std::opt
     bool placed = false;
     if (IsHeld(error) && held) {
         WaitWhileHeld([&] {
-            Handle again(::CreateFileW(SystemPath(target).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            Handle again(::CreateFileW(SystemPath(target).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
             BY_HANDLE_FILE_INFORMATION info;
             if (!again.valid()) {
                 error = ::GetLastError();
@@ -150,8 +150,8 @@ void CheckRewritable(std::u16string_view path, std::optional<FileVersion> expect
     static_cast<void>(HoldForRewrite(path, expected));
 }
 
-bool RewriteBatch::Add(std::u16string_view path, std::span<const std::string_view> pieces, std::optional<FileTime> lastWrite,
-                       std::optional<FileVersion> expected) {
+bool RewriteBatch::Add(std::u16string_view path, std::span<const std::string_view> pieces,
+                       std::optional<FileTime> lastWrite, std::optional<FileVersion> expected) {
     Held held = HoldForRewrite(path, expected);
     const std::wstring& target = held.target;
     Handle original = std::move(held.original);
