@@ -13,6 +13,12 @@ bool BreaksOrHides(char16_t c) {
     return (c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
 }
 
+// Appends line to the day's file in the log folder of the settings, or where
+// that fails to the emergency one.
+support::Destino ToDaysFile(const std::u16string& line) {
+    return support::EscribeLogDestino(support::LeeDirBitacora() + u"\\" + u"ZeriDiradu", line);
+}
+
 }  // namespace
 
 std::u16string OneLine(std::u16string_view text) {
@@ -36,7 +42,7 @@ std::u16string OneLine(std::u16string_view text) {
 void ActivityLog::FileOnly(const std::u16string& line) noexcept {
     if (!fileLogging_) return;
     try {
-        support::EscribeLogDestino(support::LeeDirBitacora() + u"\\" + u"ZeriDiradu", OneLine(line));
+        ToDaysFile(OneLine(line));
     } catch (...) {
     }
 }
@@ -48,8 +54,7 @@ bool ActivityLog::log1(const std::u16string& astr) {
     if (dropped) lines_.pop_front();
     if (observer_) observer_(line, dropped);
     if (!fileLogging_) return true;
-    return support::EscribeLogDestino(support::LeeDirBitacora() + u"\\" + u"ZeriDiradu", line) !=
-           support::Destino::kNinguno;
+    return ToDaysFile(line) != support::Destino::kNinguno;
 }
 
 }  // namespace app

@@ -17,8 +17,8 @@ inline constexpr char16_t kLineaYaRecorrida[] = u"Carpeta ya recorrida, se omite
 // text with each character that would break its line or not show written
 // out as "<U+XXXX>": the C0 controls but the tab, and the C1 ones (also as
 // the stand-in a name has for one), DEL, and the line and paragraph
-// separators. A name that holds one
-// still makes one line, and shows what it holds; no Windows name holds "<".
+// separators. A name that holds one still makes one line, and shows what it
+// holds; no Windows name holds "<".
 std::u16string OneLine(std::u16string_view text);
 
 // The visible log and the daily file behind it. The window shows the lines;
@@ -37,9 +37,9 @@ public:
     // neither the day's file nor the settings are touched. On at first.
     void SetFileLogging(bool on) { fileLogging_ = on; }
 
-    // Shows astr, as OneLine writes it, at the end of the list (the oldest line goes past the bound,
-    // the last one is selected), then appends it to the day's file in the log
-    // folder of the settings. Errors of the file or the settings go on to the
+    // Shows astr, as OneLine writes it, at the end of the list (the oldest
+    // line goes past the bound, the last one is selected), then appends it to
+    // the day's file in the log folder of the settings. Errors of the file or the settings go on to the
     // caller; the line is shown by then. False when the line is in no file:
     // neither the day's nor the emergency one took it.
     bool log1(const std::u16string& astr);

@@ -23,8 +23,8 @@ enum class ErrorClass {
 
 // The one error kind the program raises: the message shown, and beside it
 // the Windows system error code of the failure, the path it was on, where
-// there are such, and the class of operation that failed. Callers tell failures apart by the code; the message is for
-// people. When the layer raises and when it returns a failure: ARCHITECTURE.md.
+// there are such, and the class of operation that failed. Callers tell
+// failures apart by the code; the message is for people. When the layer raises and when it returns a failure: ARCHITECTURE.md.
 class Error : public std::exception {
 public:
     explicit Error(std::u16string message, unsigned code = 0, std::u16string path = {},
