@@ -30,9 +30,9 @@ AppendFile::AppendFile(std::u16string_view path) : open_(std::make_unique<Open>(
         throw IoError(IsHeld(code) ? static_cast<DWORD>(kErrorSharingViolation) : code, path);
     }
     // Root may open a read-only file that Windows refuses a user.
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(file.get(), &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    DWORD attributes;
+    if (!AttributesOf(file.get(), attributes) ||
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
         throw IoError(kErrorAccessDenied, path);
     }
     open_->file = std::move(file);

@@ -178,10 +178,9 @@ void AtomicFile::RemoveStale(const std::wstring& folder, const std::wstring& ste
         // living writer first. A link is opened itself, and a folder not at all.
         Handle file(::CreateFileW(SystemPath(folder + name).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        BY_HANDLE_FILE_INFORMATION info;
-        if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK ||
-            !::GetFileInformationByHandle(file.get(), &info) ||
-            (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        DWORD attributes;
+        if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK || !AttributesOf(file.get(), attributes) ||
+            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
             continue;
         }
         FILE_DISPOSITION_INFO disposition{TRUE};

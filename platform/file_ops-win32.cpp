@@ -110,11 +110,12 @@ std::optional<FileTime> LastWriteTime(std::u16string_view path) {
     Handle file(::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (file.valid()) {
-        BY_HANDLE_FILE_INFORMATION info;
-        if (!::GetFileInformationByHandle(file.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        FILE_BASIC_INFO basic;
+        if (!::GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic) ||
+            (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
             return std::nullopt;
         }
-        return FromFiletime(info.ftLastWriteTime);
+        return FromFiletime(FILETIME{DWORD(basic.LastWriteTime.LowPart), DWORD(basic.LastWriteTime.HighPart)});
     }
     // Held by another process that shares nothing: its folder entry still tells.
     if (::GetLastError() != ERROR_SHARING_VIOLATION) return std::nullopt;
@@ -131,9 +132,8 @@ bool SetLastWriteTime(std::u16string_view path, FileTime time) {
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return false;
     // Root under Wine opens a read-only file for writing; Windows lets nobody.
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(file.get(), &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+    DWORD attributes;
+    if (!AttributesOf(file.get(), attributes) || (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
         return false;
     }
     const FILETIME lastWrite = ToFiletime(time);

@@ -23,9 +23,9 @@ FileAttributes FromWindows(DWORD attributes) {
 std::optional<DWORD> TargetAttributes(const std::wstring& path) {
     Handle target(::CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!target.valid() || !::GetFileInformationByHandle(target.get(), &info)) return std::nullopt;
-    return info.dwFileAttributes;
+    DWORD attributes;
+    if (!target.valid() || !AttributesOf(target.get(), attributes)) return std::nullopt;
+    return attributes;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <winternl.h>
+
 #include "platform/held_file.h"
 
 namespace platform {
@@ -29,18 +31,39 @@ Handle OpenWhileHeld(const std::wstring& name, DWORD access, DWORD share, DWORD 
     return file;
 }
 
-FileVersion VersionOf(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info) {
-    auto joined = [](DWORD high, DWORD low) { return std::uint64_t(high) << 32 | low; };
-    // The change time as well, which a writer that puts the last-write time
-    // back with SetFileTime leaves moved. A file system that keeps none
-    // leaves it 0, and the rest tells what it can.
-    FILE_BASIC_INFO basic{};
-    const std::uint64_t changed = ::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)
-                                      ? std::uint64_t(basic.ChangeTime.QuadPart)
-                                      : 0;
-    return {{info.dwVolumeSerialNumber, joined(info.nFileIndexHigh, info.nFileIndexLow),
-             joined(info.nFileSizeHigh, info.nFileSizeLow),
-             joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime), changed}};
+bool AttributesOf(HANDLE file, DWORD& attributes) {
+    FILE_BASIC_INFO basic;
+    if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) return false;
+    attributes = basic.FileAttributes;
+    return true;
+}
+
+std::optional<FileFacts> FactsOf(HANDLE file) {
+    FILE_BASIC_INFO basic;
+    FILE_STANDARD_INFO standard;
+    if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
+        !::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
+        return std::nullopt;
+    }
+    // The file's number has no kernel32 call of its own but the ones that
+    // ask the volume too.
+    IO_STATUS_BLOCK status;
+    LARGE_INTEGER index;
+    const NTSTATUS asked = ::NtQueryInformationFile(file, &status, &index, sizeof index, FileInternalInformation);
+    if (asked < 0) {
+        ::SetLastError(::RtlNtStatusToDosError(asked));
+        return std::nullopt;
+    }
+    auto ticks = [](const LARGE_INTEGER& time) { return FILETIME{DWORD(time.LowPart), DWORD(time.HighPart)}; };
+    return FileFacts{basic.FileAttributes, ticks(basic.LastWriteTime), std::uint64_t(basic.ChangeTime.QuadPart),
+                     std::uint64_t(standard.EndOfFile.QuadPart), std::uint64_t(index.QuadPart)};
+}
+
+// The change time as well, which a writer that puts the last-write time back
+// with SetFileTime leaves moved.
+FileVersion VersionOf(const FileFacts& facts) {
+    const std::uint64_t written = std::uint64_t(facts.lastWrite.dwHighDateTime) << 32 | facts.lastWrite.dwLowDateTime;
+    return {{0, facts.index, facts.size, written, facts.changed}};
 }
 
 std::optional<FileTime> FromFiletime(const FILETIME& time) {

@@ -4,6 +4,7 @@
 // text as the system's wide strings.
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,8 +108,26 @@ std::wstring CalledPath(Call call) {
 std::optional<FileTime> FromFiletime(const FILETIME& time);
 FILETIME ToFiletime(FileTime time);
 
-// The version of the file open as file, info being its information record.
-FileVersion VersionOf(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info);
+// What a batch asks of an open file, from queries the file system answers
+// from the file alone. GetFileInformationByHandle also asks the volume for
+// its serial number, which under Wine costs more than the open and the read
+// of an invoice together.
+struct FileFacts {
+    DWORD attributes;
+    FILETIME lastWrite;
+    std::uint64_t changed;  // 0 where the file system keeps no change time
+    std::uint64_t size;
+    std::uint64_t index;    // the file's number on its volume
+};
+// Nothing, GetLastError set, when the system tells less than that.
+std::optional<FileFacts> FactsOf(HANDLE file);
+// The attributes alone; false, GetLastError set, when they cannot be had.
+bool AttributesOf(HANDLE file, DWORD& attributes);
+
+// The version of a file by its facts. The volume is left out: a version is
+// only ever held against one taken under the same name, which a rename
+// cannot bring from another volume.
+FileVersion VersionOf(const FileFacts& facts);
 
 // What Windows answers while another program holds a file a moment
 // (held_file.h): a share mode that leaves ours out, or a range locked.

@@ -46,13 +46,13 @@ bool PlaceOnceLetGo(AtomicFile& temp, const std::wstring& target, const std::opt
         WaitWhileHeld([&] {
             Handle again(::CreateFileW(SystemPath(target).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
                                        FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-            BY_HANDLE_FILE_INFORMATION info;
             if (!again.valid()) {
                 error = ::GetLastError();
                 return !IsHeld(error);
             }
             // Changed meanwhile, it is another writer's: the rename would lose it.
-            if (!::GetFileInformationByHandle(again.get(), &info) || VersionOf(again.get(), info) != *held) {
+            const std::optional<FileFacts> facts = FactsOf(again.get());
+            if (!facts || VersionOf(*facts) != *held) {
                 error = kErrorSharingViolation;
                 return true;
             }
@@ -123,16 +123,14 @@ Held HoldForRewrite(std::u16string_view path, const std::optional<FileVersion>& 
     if (existed) {
         // Root may open what Windows would refuse a user, and the system
         // refuses no hidden or system file opened this way.
-        BY_HANDLE_FILE_INFORMATION info;
-        if (!IsDiskFile(held.original.get()) || !::GetFileInformationByHandle(held.original.get(), &info) ||
-            (info.dwFileAttributes & kRefusedAttributes) != 0) {
-            throw FileCreateError(path, kErrorAccessDenied);
-        }
+        const std::optional<FileFacts> facts =
+            IsDiskFile(held.original.get()) ? FactsOf(held.original.get()) : std::nullopt;
+        if (!facts || (facts->attributes & kRefusedAttributes) != 0) throw FileCreateError(path, kErrorAccessDenied);
         // Held without sharing writes or deletes, the file can be neither
         // changed nor put out of its name's place while it is open.
-        held.version = VersionOf(held.original.get(), info);
+        held.version = VersionOf(*facts);
         if (expected && *held.version != *expected) throw FileCreateError(path, kErrorSharingViolation);
-        held.attributes = info.dwFileAttributes;
+        held.attributes = facts->attributes;
         // The content is replaced where it lives: a link's target, in its own
         // folder, so the link stays a link.
         held.target = FinalPath(held.original.get());
