@@ -44,6 +44,7 @@ void Lote::Linea(const std::u16string& line, const std::u16string& afn) {
 void Lote::Recorre(const std::u16string& carpeta, bool recurse, const Comprobacion& check) {
     int done = 0;
     int notDone = 0;
+    const support::HeldOffset offset;
     try {
         // The folder as typed names the count; its files are named with one
         // separator before their names.

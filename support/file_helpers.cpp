@@ -26,14 +26,16 @@ constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
 // Well beyond the MS-DOS years, and small enough to count in milliseconds.
 constexpr double kFarthestDay = 1e7;
 
+thread_local std::optional<seconds> t_heldOffset;
+
+seconds OffsetNow() { return t_heldOffset ? *t_heldOffset : platform::CurrentClock().UtcOffset(); }
+
 // Whole seconds: the offset in force now, the same both ways.
 local_seconds ToLocal(platform::FileTime time) {
-    return local_seconds{floor<seconds>(time.time_since_epoch()) + platform::CurrentClock().UtcOffset()};
+    return local_seconds{floor<seconds>(time.time_since_epoch()) + OffsetNow()};
 }
 
-platform::FileTime FromLocal(local_seconds time) {
-    return platform::FileTime{time.time_since_epoch() - platform::CurrentClock().UtcOffset()};
-}
+platform::FileTime FromLocal(local_seconds time) { return platform::FileTime{time.time_since_epoch() - OffsetNow()}; }
 
 // What the MS-DOS format keeps of a local time: nothing outside its years,
 // the odd second dropped.
@@ -59,6 +61,10 @@ std::optional<local_seconds> FromFechaHora(FechaHora value) {
 }
 
 }  // namespace
+
+HeldOffset::HeldOffset() : before_(t_heldOffset) { t_heldOffset = OffsetNow(); }
+
+HeldOffset::~HeldOffset() { t_heldOffset = before_; }
 
 year_month_day DecodeDate(FechaHora dateTime) {
     return year_month_day{kDayZero + days{static_cast<int>(std::floor(dateTime))}};

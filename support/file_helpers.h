@@ -12,6 +12,21 @@ namespace support {
 // A date-time value: days since 30 December 1899, the fraction the time of day.
 using FechaHora = double;
 
+// While one lives, every conversion below on its thread takes the offset from
+// UTC that was in force when it was made: a batch puts a file's time back by
+// the offset it read it with, even where the clock changes over meanwhile,
+// and asks the system once.
+class HeldOffset {
+public:
+    HeldOffset();
+    ~HeldOffset();
+    HeldOffset(const HeldOffset&) = delete;
+    HeldOffset& operator=(const HeldOffset&) = delete;
+
+private:
+    std::optional<std::chrono::seconds> before_;
+};
+
 // The calendar date of a date-time value; the time of day is dropped.
 std::chrono::year_month_day DecodeDate(FechaHora dateTime);
 

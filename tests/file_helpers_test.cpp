@@ -34,6 +34,23 @@ TEST_F(FileHelpersTest, ATimeReadAndPutBackLosesTheOddSecondAndTheFraction) {
     EXPECT_EQ(AccessTimeOf(File()), access_);
 }
 
+// The clock changing over between a time's read and its putting back (the
+// end of summer time, say) moves no file while an offset is held.
+TEST_F(FileHelpersTest, AHeldOffsetPutsATimeBackByTheOffsetItWasReadWith) {
+    WriteFile(File(), "x");
+    SetWriteTime(File(), Utc(2018, 10, 28, 6, 30, 0));
+    FechaHora read;
+    {
+        const support::HeldOffset held;
+        read = LeeFechaArch(C(u"f.xml"));
+        FixClock(2018, 10, 28, 1, 0, 0, std::chrono::hours(-5));
+        EXPECT_TRUE(PonFechaArch(C(u"f.xml"), read));
+        EXPECT_EQ(WriteTimeOf(File()), Utc(2018, 10, 28, 6, 30, 0));
+    }
+    // Once let go, the clock's offset in force counts again.
+    EXPECT_DOUBLE_EQ(LeeFechaArch(C(u"f.xml")), read + 1.0 / 24);
+}
+
 TEST_F(FileHelpersTest, LeeFechaArchTakesTheYearsInLocalTime) {
     struct Case {
         HostTime written;
