@@ -2,13 +2,17 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/activity_log.h"
 #include "app/correccion_tfd.h"
+#include "platform/error.h"
 #include "platform/filesystem.h"
+#include "platform/folder.h"
 #include "support/folder_walker.h"
 #include "tests/scratch.h"
 #include "tests/walk_notes.h"
@@ -100,4 +104,34 @@ TEST_F(FolderWalkerWin32Test, TheUnixPathOfAFolderHasTheFoldersIdentity) {
     const std::optional<platform::FolderIdentity> folder = platform::IdentityOf(C(u"mes"));
     ASSERT_TRUE(folder);
     EXPECT_EQ(platform::IdentityOf(std::u16string(unixPath.begin(), unixPath.end())), folder);
+}
+
+// A listed name that opens a device (NUL) is no empty file, whether it was
+// read ahead or at its turn.
+TEST_F(FolderWalkerWin32Test, ANameThatOpensADeviceIsRefusedAsNoFile) {
+    for (int i = 0; i < 40; ++i) WriteFile(DriveC() / "mes" / ("a" + std::to_string(i) + ".xml"), "x");
+    const std::wstring device = MakeUnixFile(C(u"mes"), u"nul.xml");
+    if (device.empty()) SKIP_WHERE_IT_CANNOT_RUN("not under Wine");
+    std::vector<std::pair<std::u16string, unsigned>> refused;
+    int done = 0;
+    int notDone = 0;
+    support::ProcesaArchs(
+        C(u"mes"), u"*.xml", done,
+        [&](const std::u16string& path, support::FileAtTurn& file) {
+            const platform::FileRead read = file.Read();
+            if (!read.error) return read.bytes == "x";
+            try {
+                std::rethrow_exception(read.error);
+            } catch (const platform::Error& error) {
+                refused.emplace_back(path, error.code());
+            }
+            return false;
+        },
+        notDone, false);
+    std::sort(refused.begin(), refused.end());
+    const std::vector<std::pair<std::u16string, unsigned>> expected{{C(u"mes\\nul.xml"), 5}};
+    EXPECT_EQ(refused, expected);
+    EXPECT_EQ(done, 40);
+    // By its Unix name, or the scratch folder's removal would open the device.
+    EXPECT_TRUE(::DeleteFileW(device.c_str()));
 }
