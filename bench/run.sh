@@ -21,7 +21,7 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 # The same build type as the program people run.
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-bench -j "$jobs" --target corrige-cfdi bench_corpus safe_rewrite_floor verify_floor read_floor \
-  log_line window_batch
+  no_uring log_line window_batch
 
 args=()
 while [ $# -gt 0 ]; do
