@@ -19,7 +19,6 @@ import getpass
 import os
 import platform
 import shutil
-import signal
 import socket
 import statistics
 import subprocess
@@ -51,24 +50,29 @@ class Command(list):
 
 
 def run_once(command, prepare=None):
-    """One run of command. The CPU time and the peak come from GNU time, whose
-    child starts small; a child of this interpreter would count the
-    interpreter's own pages from before its exec."""
+    """One run of command. The peak comes from GNU time, whose child starts
+    small; a child of this interpreter would count the interpreter's own
+    pages from before its exec. The CPU time comes from the kernel's account
+    of GNU time and what it waited for, to the microsecond (GNU time prints
+    hundredths)."""
     if prepare:
         prepare()
-    with tempfile.NamedTemporaryFile("r") as report:
+    with tempfile.NamedTemporaryFile("r") as report, tempfile.TemporaryFile() as errors:
         start = time.perf_counter()
-        child = subprocess.run(["/usr/bin/time", "-q", "-f", "%M %U %S", "-o", report.name] + command,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                               env=getattr(command, "env", None))
+        child = subprocess.Popen(["/usr/bin/time", "-q", "-f", "%M", "-o", report.name] + command,
+                                 stdout=subprocess.DEVNULL, stderr=errors, env=getattr(command, "env", None))
+        _, status, usage = os.wait4(child.pid, 0)
         wall = time.perf_counter() - start
-        kilobytes, user, system = report.read().split()[-3:]
-    error = "\n".join(line for line in child.stderr.decode(errors="replace").splitlines()
+        child.returncode = os.waitstatus_to_exitcode(status)
+        kilobytes = report.read().split()[-1]
+        errors.seek(0)
+        stderr = errors.read()
+    error = "\n".join(line for line in stderr.decode(errors="replace").splitlines()
                       if "XDG_RUNTIME_DIR" not in line)
     # grep -L answers 1 when it lists no file; anything on standard error is a failure.
     if child.returncode not in (0, 1) or error:
         sys.exit(f"{' '.join(command)} failed: {error}")
-    return Run(wall, float(user) + float(system), int(kilobytes))
+    return Run(wall, usage.ru_utime + usage.ru_stime, int(kilobytes))
 
 
 class Result:
@@ -142,7 +146,7 @@ class Share:
     (without its latency)."""
     def __init__(self, data):
         self.folder = os.path.join(data, "share")
-        self.sshd_pid = None
+        self.sshd = None
         self.mounts = []
 
     @staticmethod
@@ -166,19 +170,23 @@ class Share:
             probe.bind(("127.0.0.1", 0))
             self.port = probe.getsockname()[1]
         config = os.path.join(self.folder, "sshd_config")
-        pid_file = os.path.join(self.folder, "sshd.pid")
         with open(config, "w") as out:
             out.write(f"Port {self.port}\nListenAddress 127.0.0.1\nHostKey {host_key}\n"
-                      f"AuthorizedKeysFile {self.folder}/authorized_keys\nPidFile {pid_file}\n"
+                      f"AuthorizedKeysFile {self.folder}/authorized_keys\nPidFile none\n"
                       "PermitRootLogin prohibit-password\nPasswordAuthentication no\n"
                       "KbdInteractiveAuthentication no\nUsePAM no\nStrictModes no\n"
                       "Subsystem sftp internal-sftp\n")
         # Its privilege separation folder; a package's service would make it.
         os.makedirs("/run/sshd", mode=0o755, exist_ok=True)
-        # It forks into the background once it listens.
-        subprocess.run(["/usr/sbin/sshd", "-f", config, "-E", os.path.join(self.folder, "sshd.log")], check=True)
-        with open(pid_file) as pid:
-            self.sshd_pid = int(pid.read())
+        self.sshd = subprocess.Popen(["/usr/sbin/sshd", "-D", "-f", config, "-E",
+                                      os.path.join(self.folder, "sshd.log")])
+        for _ in range(100):
+            with socket.socket() as probe:
+                if probe.connect_ex(("127.0.0.1", self.port)) == 0:
+                    break
+            time.sleep(0.05)
+        else:
+            sys.exit(f"sshd did not listen on port {self.port}: see {self.folder}/sshd.log")
         self.key = key
 
     def mount(self, exported, mountpoint):
@@ -195,9 +203,10 @@ class Share:
         for mountpoint in self.mounts:
             subprocess.run(["fusermount", "-u", mountpoint])
         self.mounts = []
-        if self.sshd_pid:
-            os.kill(self.sshd_pid, signal.SIGTERM)
-            self.sshd_pid = None
+        if self.sshd:
+            self.sshd.terminate()
+            self.sshd.wait()
+            self.sshd = None
 
 
 class Wine:
@@ -267,6 +276,7 @@ class Bench:
         if not os.path.isdir(folder):
             made = folder + ".making"
             shutil.rmtree(made, ignore_errors=True)
+            os.makedirs(os.path.dirname(folder), exist_ok=True)
             subprocess.run([self.tool("bench/bench_corpus"), made, str(count), str(correct), str(repairable),
                             "2018", str(folders)], check=True)
             os.rename(made, folder)
@@ -341,21 +351,21 @@ class Bench:
             commands["corrige-cfdi, io_uring refused"] = [self.no_uring()] + self.corrige(folder)
         return compare(commands, self.rounds, drop_caches, warm=False)
 
-    def verify_growth(self, count):
+    def verify_growth(self, count, rounds):
         folder = self.corpus(f"correct-{count}", count, 100, 0)
         return compare({
             "corrige-cfdi": self.corrige(folder),
             "corrige-cfdi --completo": self.completo(folder, count),
             "grep -L -F": self.grep(folder),
-        }, self.rounds)
+        }, rounds)
 
-    def mixed_growth(self, count):
+    def mixed_growth(self, count, rounds):
         source = self.corpus(f"mixed-{count}", count, 70, 25)
         work = source + "-work"
         return compare({
             "corrige-cfdi": self.corrige(work),
             "safe-rewrite floor": [self.tool("bench/safe_rewrite_floor"), work],
-        }, self.rounds, fresh_copy(source, work))
+        }, rounds, fresh_copy(source, work))
 
     def repair(self, count):
         source = self.corpus(f"repairable-{count}", count, 0, 100)
@@ -417,7 +427,7 @@ class Bench:
         }, rounds, fresh_copy(source, work))
         return results, os.path.getsize(os.path.join(source, "a.xml"))
 
-    def share(self, share, count):
+    def share(self, share, count, rounds):
         """The corpus through the share, mounted inside drive C:."""
         exported = self.corpus(f"correct-{count}", count, 100, 0, under=os.path.join(self.data, "exported"))
         mountpoint = os.path.join(self.drive_c, "bench", "share")
@@ -428,7 +438,7 @@ class Bench:
             "rg --files-without-match -F": self.ripgrep(folder),
             "grep -L -F": self.grep(folder),
             "read floor": self.read_floor(folder),
-        }, self.rounds)
+        }, rounds)
 
     def log_line(self):
         folder = os.path.join(self.data, "log-prefix")
@@ -521,6 +531,8 @@ def main():
     parser.add_argument("--trees", default="3000x10,30000x1", help="--recursivo trees, FOLDERSxFILES each")
     parser.add_argument("--tree-rounds", type=int, default=7)
     parser.add_argument("--share-count", type=int, default=2000)
+    parser.add_argument("--share-rounds", type=int, default=7)
+    parser.add_argument("--growth-rounds", type=int, default=7)
     parser.add_argument("--many", type=int, default=300000, help="files in one folder for the memory row")
     parser.add_argument("--many-rounds", type=int, default=3)
     parser.add_argument("--window-count", type=int, default=20000)
@@ -591,8 +603,8 @@ def main():
         for path in ("C:\\...", "/..."):
             target(f"verify, {ten} correct files, warm, `{path}`", "≤ 1.0 × grep -L -F", verify,
                    f"corrige-cfdi {path}", "grep -L -F")
-        target(f"verify, {ten} correct files, warm", "(the read floor)", verify, "corrige-cfdi C:\\...",
-               "read floor")
+        target(f"verify, {ten} correct files, warm, against the read floor", "(none)", verify,
+               "corrige-cfdi C:\\...", "read floor")
         target("verify, --completo", "≤ 1.3 × default verify", verify, "corrige-cfdi --completo C:\\...",
                "corrige-cfdi C:\\...")
     if "cold" in rows:
@@ -639,7 +651,7 @@ def main():
                "corrige-cfdi")
         start = table("Window and companion: an empty folder",
                       "What starting costs, with nothing to read.", bench.window_start(), "corrige-cfdi")
-        target("window vs companion, empty folder", "(start)", start, "window (Button1Click)", "corrige-cfdi")
+        target("window vs companion, empty folder (start)", "(none)", start, "window (Button1Click)", "corrige-cfdi")
     if "tree" in rows:
         for folders, files in (pair(tree) for tree in args.trees.split(",")):
             tree = table(f"`--recursivo`: {folders} folders of {files} invoices, all correct, warm cache",
@@ -659,7 +671,8 @@ def main():
             else:
                 shared = table(f"A share: {args.share_count} invoices over sshfs on loopback, warm",
                                "The folder mounted by `sshfs` from an `sshd` of the run's own on 127.0.0.1, "
-                               "inside drive C:.", bench.share(share, args.share_count),
+                               f"inside drive C:; {args.share_rounds} rounds.",
+                               bench.share(share, args.share_count, args.share_rounds),
                                "rg --files-without-match -F")
                 target(f"share (sshfs over loopback), {args.share_count}", "≤ 1.0 × ripgrep", shared,
                        "corrige-cfdi C:\\...", "rg --files-without-match -F")
@@ -727,14 +740,14 @@ def main():
     if "growth" in rows:
         growth = []
         for size in sizes:
-            verified = bench.verify_growth(size)
-            mixed_run = bench.mixed_growth(size)
+            verified = bench.verify_growth(size, args.growth_rounds)
+            mixed_run = bench.mixed_growth(size, args.growth_rounds)
             growth.append((size, verified["corrige-cfdi"], verified["grep -L -F"], mixed_run["corrige-cfdi"],
                            mixed_run["safe-rewrite floor"], verified["corrige-cfdi --completo"]))
         lines.extend(["## Growth", "",
-                      "The verify pass, and with `--completo`, beside `grep -L -F`; the mixed folders as above, "
-                      "a fresh copy before every run, beside the safe-rewrite floor on the same folder. Wall "
-                      "times.", "",
+                      f"{args.growth_rounds} rounds. The verify pass, and with `--completo`, beside "
+                      "`grep -L -F`; the mixed folders as above, a fresh copy before every run, beside the "
+                      "safe-rewrite floor on the same folder. Wall times.", "",
                       "| files | verify | per file | peak | `--completo` | peak | grep | mixed | per file | peak | floor |",
                       "|---|---|---|---|---|---|---|---|---|---|---|"])
         for size, v, g, m, f, c in growth:
