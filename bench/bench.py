@@ -748,7 +748,8 @@ def main():
                       f"{args.growth_rounds} rounds. The verify pass, and with `--completo`, beside "
                       "`grep -L -F`; the mixed folders as above, a fresh copy before every run, beside the "
                       "safe-rewrite floor on the same folder. Wall times.", "",
-                      "| files | verify | per file | peak | `--completo` | peak | grep | mixed | per file | peak | floor |",
+                      "| files | verify | per file | peak | `--completo` | peak | grep | mixed | per file | peak "
+                      "| floor |",
                       "|---|---|---|---|---|---|---|---|---|---|---|"])
         for size, v, g, m, f, c in growth:
             lines.append(f"| {size} | {ms(v.wall)} | {v.wall / size * 1e6:.0f} µs | {v.peak / 1024:.1f} MB | "
