@@ -49,7 +49,7 @@ class Command(list):
         self.env = env
 
 
-def run_once(command, prepare=None):
+def run_once(command, prepare=None, output=None):
     """One run of command. The peak comes from GNU time, whose child starts
     small; a child of this interpreter would count the interpreter's own
     pages from before its exec. The CPU time comes from the kernel's account
@@ -60,7 +60,8 @@ def run_once(command, prepare=None):
     with tempfile.NamedTemporaryFile("r") as report, tempfile.TemporaryFile() as errors:
         start = time.perf_counter()
         child = subprocess.Popen(["/usr/bin/time", "-q", "-f", "%M", "-o", report.name] + command,
-                                 stdout=subprocess.DEVNULL, stderr=errors, env=getattr(command, "env", None))
+                                 stdout=output or subprocess.DEVNULL, stderr=errors,
+                                 env=getattr(command, "env", None))
         _, status, usage = os.wait4(child.pid, 0)
         wall = time.perf_counter() - start
         child.returncode = os.waitstatus_to_exitcode(status)
@@ -103,13 +104,29 @@ class Result:
         return text + (f" [{min(times) * 1000:.0f}–{max(times) * 1000:.0f}]" if len(times) > 1 else "")
 
 
-def compare(commands, rounds, prepare=None, warm=True):
-    """A Result for each named command, the commands run in turn each round."""
-    if warm:
-        for command in commands.values():
-            run_once(command, prepare)
+def compare(commands, rounds, prepare=None, warm=True, silent=()):
+    """A Result for each named command, the commands run in turn each round.
+    The commands named in silent list the files that lack the attribute, on
+    a folder where none does: their first run must list nothing, or they
+    would be timing a failure (a file they could not read is one they list)."""
+    def first(name, command):
+        if name not in silent:
+            return run_once(command, prepare)
+        with tempfile.TemporaryFile("w+") as output:
+            run = run_once(command, prepare, output)
+            output.seek(0)
+            listed = output.read().splitlines()
+        if listed:
+            sys.exit(f"{name} ({' '.join(command)}) listed {len(listed)} files as lacking the attribute, "
+                     f"on a folder where every file has it; the first: {listed[0]}")
+        return run
+
     runs = {name: [] for name in commands}
-    for _ in range(rounds):
+    for name, command in commands.items():
+        run = first(name, command)
+        if not warm:
+            runs[name].append(run)
+    for _ in range(rounds - (0 if warm else 1)):
         for name, command in commands.items():
             runs[name].append(run_once(command, prepare))
     return {name: Result(runs[name]) for name in commands}
@@ -338,7 +355,7 @@ class Bench:
             "rg --files-without-match -F": self.ripgrep(folder),
             "read floor": self.read_floor(folder),
             "same-calls floor": [self.tool("bench/verify_floor"), folder],
-        }, self.rounds)
+        }, self.rounds, silent=("grep -L -F", "rg --files-without-match -F", "read floor"))
 
     def verify_cold(self, count):
         folder = self.corpus(f"correct-{count}", count, 100, 0)
@@ -349,7 +366,8 @@ class Bench:
         }
         if self.no_uring():
             commands["corrige-cfdi, io_uring refused"] = [self.no_uring()] + self.corrige(folder)
-        return compare(commands, self.rounds, drop_caches, warm=False)
+        return compare(commands, self.rounds, drop_caches, warm=False,
+                       silent=("grep -L -F", "rg --files-without-match -F"))
 
     def verify_growth(self, count, rounds):
         folder = self.corpus(f"correct-{count}", count, 100, 0)
@@ -357,7 +375,7 @@ class Bench:
             "corrige-cfdi": self.corrige(folder),
             "corrige-cfdi --completo": self.completo(folder, count),
             "grep -L -F": self.grep(folder),
-        }, rounds)
+        }, rounds, silent=("grep -L -F",))
 
     def mixed_growth(self, count, rounds):
         source = self.corpus(f"mixed-{count}", count, 70, 25)
@@ -404,14 +422,14 @@ class Bench:
             "corrige-cfdi --recursivo": self.corrige(folder, options=["--recursivo"]),
             "grep -r -L -F": self.grep(folder),
             "read floor -r": self.read_floor(folder, recursive=True),
-        }, rounds)
+        }, rounds, silent=("grep -r -L -F", "read floor -r"))
 
     def many(self, count, rounds):
         folder = self.corpus(f"correct-{count}", count, 100, 0)
         return compare({
             "corrige-cfdi": self.corrige(folder),
             "grep -L -F": self.grep(folder),
-        }, rounds)
+        }, rounds, silent=("grep -L -F",))
 
     def big(self, megabytes, rounds):
         """One invoice of that size to repair, a fresh copy before every run."""
@@ -438,7 +456,7 @@ class Bench:
             "rg --files-without-match -F": self.ripgrep(folder),
             "grep -L -F": self.grep(folder),
             "read floor": self.read_floor(folder),
-        }, rounds)
+        }, rounds, silent=("rg --files-without-match -F", "grep -L -F", "read floor"))
 
     def log_line(self):
         folder = os.path.join(self.data, "log-prefix")
@@ -466,7 +484,7 @@ class WindowsBench:
         return compare({
             "corrige-cfdi.exe": self.wine.command(self.corrige, path),
             "Win32 reader": self.wine.command(self.reader, path),
-        }, self.rounds)
+        }, self.rounds, silent=("Win32 reader",))
 
     def repair(self, count):
         source = self.bench.corpus(f"mixed95-{count}", count, 95, 5, under=self.corpora)
@@ -487,7 +505,7 @@ class WindowsBench:
         return compare({
             "corrige-cfdi.exe": self.wine.command(self.corrige, path),
             "Win32 reader": self.wine.command(self.reader, path),
-        }, self.rounds)
+        }, self.rounds, silent=("Win32 reader",))
 
 
 def ms(seconds):
@@ -567,7 +585,11 @@ def main():
              "round.", ""]
     targets = []  # (figure, target, wall ratio, CPU ratio)
 
+    clock = [time.monotonic()]
+
     def table(title, note, results, baseline, size=None):
+        # How long each table took, its corpora made included, to size a run.
+        print(f"bench: {title}: {time.monotonic() - clock[0]:.0f} s", file=sys.stderr)
         lines.extend([f"## {title}", "", note, "",
                       f"| command | wall | CPU | peak memory | wall / {baseline} | CPU / {baseline} |"
                       + (" peak / file |" if size else ""),
@@ -579,6 +601,7 @@ def main():
                          f"{result.ratio_text(base, 'cpu')} |" + (f" {result.peak * 1024 / size:.2f} |"
                                                                   if size else ""))
         lines.append("")
+        clock[0] = time.monotonic()
         return results
 
     def target(figure, goal, results, mine, theirs):
