@@ -8,9 +8,9 @@
 # and measures them under Wine; --baseline builds the companion as it was at
 # git revision REV too, and sets it beside today's on the mixed folder.
 # bench/bench.py --help lists the sizes and rounds of each table.
-# The data folder (BENCH_DATA, by default build-bench/data) needs about 8 GB:
+# The data folder (BENCH_DATA, by default build-bench/data) needs about 10 GB:
 # the 100,000-file folders and their working copies, 300,000 files in one
-# folder, the big invoice and its copy.
+# folder, the big invoice and its copy, the Wine prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
