@@ -109,28 +109,42 @@ private:
 };
 
 int Usage() {
-    std::cerr << "usage: bench_corpus FOLDER COUNT [CORRECT% REPAIRABLE% [SEED]]\n"
-                 "  the rest of the files are other ones (no stamp, or not version 1.1)\n";
+    std::cerr << "usage: bench_corpus FOLDER COUNT [CORRECT% REPAIRABLE% [SEED [FOLDERS]]]\n"
+                 "  the rest of the files are other ones (no stamp, or not version 1.1);\n"
+                 "  FOLDERS spreads them over that many month folders, twelve a client\n"
+                 "  (FOLDER/cliente-0001/2018-01, ...)\n";
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 5 && argc != 6) return Usage();
+    if (argc != 3 && argc != 5 && argc != 6 && argc != 7) return Usage();
     std::string folder = argv[1];
     long count = std::atol(argv[2]);
     int correct = argc > 3 ? std::atoi(argv[3]) : 100;
     int repairable = argc > 3 ? std::atoi(argv[4]) : 0;
     unsigned long long seed = argc > 5 ? std::strtoull(argv[5], nullptr, 10) : 2018;
-    if (count <= 0 || correct < 0 || repairable < 0 || correct + repairable > 100) return Usage();
+    long folders = argc > 6 ? std::atol(argv[6]) : 0;
+    if (count <= 0 || correct < 0 || repairable < 0 || correct + repairable > 100 || folders < 0) return Usage();
     ::mkdir(folder.c_str(), 0755);
+    long made = -1;
+    std::string month = folder;
     Generator generator(seed);
     for (long i = 0; i < count; ++i) {
         int roll = generator.Between(1, 100);
         Kind kind = roll <= correct ? Kind::kCorrect : roll <= correct + repairable ? Kind::kRepairable : Kind::kOther;
         std::string uuid = generator.Uuid();
-        std::string path = folder + "/" + uuid + ".xml";
+        if (folders > 0 && i * folders / count != made) {
+            made = i * folders / count;
+            char client[32], name[32];
+            std::snprintf(client, sizeof client, "/cliente-%04ld", made / 12 + 1);
+            std::snprintf(name, sizeof name, "/2018-%02ld", made % 12 + 1);
+            ::mkdir((folder + client).c_str(), 0755);
+            month = folder + client + name;
+            ::mkdir(month.c_str(), 0755);
+        }
+        std::string path = month + "/" + uuid + ".xml";
         std::ofstream(path, std::ios::binary) << generator.Invoice(kind, uuid);
         // Last written in March 2018, as a month's folder would be.
         utimbuf times{1520244000 + i, 1520244000 + i};

@@ -8,36 +8,48 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/stamp_texts.h"
-#include <vector>
 
 namespace {
 
-bool Repair(const std::string& folder, const std::string& path) {
+bool WriteAll(int fd, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        ssize_t put = ::write(fd, bytes, size);
+        if (put <= 0) return false;
+        bytes += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// The buffer is kept from file to file; the repair is written as the bytes
+// before the insertion, the insertion and the rest, so no copy is made.
+bool Repair(const std::string& folder, const std::string& path, std::vector<char>& bytes) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
-    std::string bytes;
+    std::size_t size = 0;
     if (::fstat(fd, &st) == 0) {
-        bytes.resize(static_cast<std::size_t>(st.st_size));
-        ssize_t got = ::read(fd, bytes.data(), bytes.size());
-        bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        if (bytes.size() < static_cast<std::size_t>(st.st_size)) bytes.resize(static_cast<std::size_t>(st.st_size));
+        ssize_t got = ::read(fd, bytes.data(), static_cast<std::size_t>(st.st_size));
+        size = got > 0 ? static_cast<std::size_t>(got) : 0;
     }
     ::close(fd);
-    std::size_t at = bytes.find(kOpening);
-    if (at == std::string::npos || bytes.compare(at + kOpening.size() + 1, kAttribute.size(), kAttribute) == 0) {
-        return false;
-    }
-    bytes.insert(at + kOpening.size(), " " + kAttribute + " ");
+    std::string_view text(bytes.data(), size);
+    std::size_t at = text.find(kOpening);
+    if (at == std::string_view::npos) return false;
+    at += kOpening.size();
+    if (at < size && text.substr(at + 1).starts_with(kAttribute)) return false;
+    const std::string insertion = " " + kAttribute + " ";
     std::string temp = folder + "/.floor-XXXXXX";
     int out = ::mkstemp(temp.data());
     if (out < 0) return false;
-    bool written = ::write(out, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
-                   ::fsync(out) == 0;
+    bool written = WriteAll(out, text.data(), at) && WriteAll(out, insertion.data(), insertion.size()) &&
+                   WriteAll(out, text.data() + at, size - at) && ::fsync(out) == 0;
     written = ::close(out) == 0 && written;
     if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
@@ -66,7 +78,8 @@ int main(int argc, char** argv) {
         ::closedir(dir);
     }
     long repaired = 0;
-    for (const std::string& name : names) repaired += Repair(folder, folder + "/" + name);
+    std::vector<char> bytes;
+    for (const std::string& name : names) repaired += Repair(folder, folder + "/" + name, bytes);
     std::printf("%ld of %zu repaired\n", repaired, names.size());
     return 0;
 }
