@@ -136,12 +136,16 @@ std::u16string DecodeJoined(std::string_view bytes, TextEncoding encoding) {
 // Whether every line of text ends in CR LF, the last one too.
 template <typename Char>
 bool IsJoined(std::basic_string_view<Char> text) {
-    constexpr Char kBreaks[] = {Char('\r'), Char('\n'), Char(0)};
     if (!text.empty() && (text.size() < 2 || text[text.size() - 2] != Char('\r') || text.back() != Char('\n'))) {
         return false;
     }
-    for (std::size_t i = text.find_first_of(kBreaks); i != text.npos; i = text.find_first_of(kBreaks, i + 2)) {
-        if (text[i] != Char('\r') || i + 1 == text.size() || text[i + 1] != Char('\n')) return false;
+    // Each break looked for alone, which finds it a block at a time: a set
+    // of two is matched one character after the other.
+    for (std::size_t i = text.find(Char('\n')); i != text.npos; i = text.find(Char('\n'), i + 1)) {
+        if (i == 0 || text[i - 1] != Char('\r')) return false;
+    }
+    for (std::size_t i = text.find(Char('\r')); i != text.npos; i = text.find(Char('\r'), i + 1)) {
+        if (i + 1 == text.size() || text[i + 1] != Char('\n')) return false;
     }
     return true;
 }
