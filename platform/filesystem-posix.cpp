@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/io-posix.h"
@@ -108,42 +109,75 @@ std::string_view BaseName(const std::string& hostPath) {
                                       : std::string_view(hostPath).substr(slash + 1);
 }
 
-}  // namespace
+// The attributes of an entry of the listing dir, which lives at hostFolder;
+// nothing for a link whose target is gone, which is no entry. With
+// trustTypes, one the listing types as a regular file or a folder is not
+// looked up: its read-only attribute is the DOS attribute's alone.
+// unreachable is set for one whose status cannot be read.
+std::optional<FileAttributes> EntryAttributes(DIR* dir, const dirent& entry, const std::string& hostFolder,
+                                              bool trustTypes, bool& unreachable) {
+    const std::string_view raw = entry.d_name;
+    struct stat st{};
+    if (trustTypes && (entry.d_type == DT_REG || entry.d_type == DT_DIR)) {
+        // Writable as far as the mode goes.
+        st.st_mode = (entry.d_type == DT_REG ? S_IFREG : S_IFDIR) | S_IWUSR;
+    } else if (::fstatat(::dirfd(dir), entry.d_name, &st, 0) != 0) {
+        // Looked up from the folder already open, not along the whole path
+        // again. A link whose target is gone is no entry; any other
+        // failure is one that cannot be used.
+        if (errno == ENOENT || errno == ELOOP) return std::nullopt;
+        unreachable = true;
+        FileAttributes known;
+        known.hidden = raw.front() == '.';
+        return known;
+    }
+    unsigned dos = DosAttributesAt(dir, entry.d_name, hostFolder + "/" + std::string(raw));
+    return FromStatus(st, dos, raw);
+}
 
-std::vector<FolderEntry> ListEntries(DirHandle dir, const std::string& hostFolder, std::u16string_view mask,
-                                     bool trustTypes) {
+std::vector<FolderEntry> ListEntries(DirHandle dir, const std::string& hostFolder, std::u16string_view mask) {
     std::vector<FolderEntry> entries;
     if (!dir) return entries;
-    // Names alone can be listed in a folder that may not be searched, where
-    // no entry can be reached: only there are the types not enough.
-    trustTypes = trustTypes && ::faccessat(::dirfd(dir.get()), ".", X_OK, AT_EACCESS) == 0;
     while (const dirent* entry = ::readdir(dir.get())) {
         std::string_view raw = entry->d_name;
         if (raw == "." || raw == "..") continue;
         std::u16string name = ProgramName(raw);
         // The name is asked first: reading the attributes costs a look-up.
         if (!MatchesMask(name, mask)) continue;
-        struct stat st{};
-        if (trustTypes && entry->d_type == DT_REG) {
-            // Writable as far as the mode goes: the DOS attribute alone says read-only.
-            st.st_mode = S_IFREG | S_IWUSR;
-        } else if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) != 0) {
-            // Looked up from the folder already open, not along the whole path
-            // again. A link whose target is gone is no entry; any other
-            // failure is one that cannot be used.
-            if (errno != ENOENT && errno != ELOOP) {
-                FileAttributes known;
-                known.hidden = raw.front() == '.';
-                entries.push_back({std::move(name), known, true});
-            }
-            continue;
+        bool unreachable = false;
+        if (std::optional<FileAttributes> attributes = EntryAttributes(dir.get(), *entry, hostFolder, false, unreachable)) {
+            entries.push_back({std::move(name), *attributes, unreachable});
         }
-        unsigned dos = DosAttributesAt(dir.get(), entry->d_name, hostFolder + "/" + std::string(raw));
-        entries.push_back({std::move(name), FromStatus(st, dos, raw)});
     }
     return entries;
 }
 
+}  // namespace
+
+void ListForWalk(DIR* dir, const std::string& hostFolder, std::u16string_view mask, bool subfolders,
+                 const std::function<void(std::string_view, const ListedEntry*)>& take) {
+    // Names alone can be listed in a folder that may not be searched, where
+    // no entry can be reached: only there are the types not enough.
+    const bool trustTypes = ::faccessat(::dirfd(dir), ".", X_OK, AT_EACCESS) == 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view raw = entry->d_name;
+        if (raw == "." || raw == "..") continue;
+        ListedEntry listed;
+        // The name is asked first: reading the attributes costs a look-up.
+        listed.matches = MatchesMask(ProgramName(raw), mask);
+        const bool mayBeFolder = entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+        std::optional<FileAttributes> attributes;
+        if (listed.matches || (subfolders && mayBeFolder)) {
+            attributes = EntryAttributes(dir, *entry, hostFolder, trustTypes, listed.unreachable);
+        }
+        if (attributes && (listed.matches || attributes->directory)) {
+            listed.attributes = *attributes;
+            take(raw, &listed);
+        } else {
+            take(raw, nullptr);
+        }
+    }
+}
 
 std::optional<FileAttributes> OpenFileAttributes(int fd, const std::string& hostPath, struct stat* status) {
     struct stat own;
@@ -169,7 +203,7 @@ std::vector<FolderEntry> FindFiles(std::u16string_view pattern) {
     }
     std::optional<std::string> host = HostPathForLookup(folder);
     if (!host) return {};
-    return ListEntries(OpenDir(*host), *host, mask, false);
+    return ListEntries(OpenDir(*host), *host, mask);
 }
 
 std::optional<unsigned> FolderListingError(std::u16string_view folder) {

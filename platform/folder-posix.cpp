@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
+#include <span>
 #include <utility>
 
+#include "platform/atomic_file-posix.h"
 #include "platform/errno-posix.h"
 #include "platform/error.h"
 #include "platform/filesystem-posix.h"
@@ -84,43 +87,132 @@ FileRead ReadFileOnce(std::u16string_view path) {
     return ReadAt(AT_FDCWD, *host, *host, path);
 }
 
-struct Folder::Open {
-    std::u16string folder;  // as given, for the paths of errors
-    std::string host;
-    Fd dir;
+struct Walk::State {
+    bool tried = false;  // whether a ring was asked for
+    std::optional<Ring> ring;
 };
 
-Folder::Folder(std::u16string_view folder) : open_(std::make_unique<Open>()) {
+Walk::Walk() : state_(std::make_unique<State>()) {}
+
+Walk::~Walk() = default;
+
+namespace {
+
+// An entry of a listing: where its name starts in the names, how long it is
+// (a host name has at most 255 bytes), and what it is.
+constexpr std::uint64_t kDirectory = 1, kHidden = 2, kSystem = 4, kReadOnly = 8, kUnreachable = 16, kMatches = 32;
+constexpr unsigned kFlagBits = 8;
+constexpr unsigned kSizeBits = 8;
+
+// The names of a listing one after the other, in blocks that never move: a
+// big folder's names are neither copied as they grow nor held twice.
+class Names {
+public:
+    std::uint64_t Add(std::string_view name) {
+        if (blocks_.empty() || kBlock - used_ < name.size()) {
+            blocks_.push_back(std::make_unique<char[]>(kBlock));
+            used_ = 0;
+        }
+        std::copy(name.begin(), name.end(), blocks_.back().get() + used_);
+        const std::uint64_t at = (blocks_.size() - 1) * kBlock + used_;
+        used_ += name.size();
+        return at;
+    }
+
+    std::string_view At(std::uint64_t at, std::size_t size) const {
+        return {blocks_[at / kBlock].get() + at % kBlock, size};
+    }
+
+private:
+    static constexpr std::size_t kBlock = 64u << 10;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0;
+};
+
+}  // namespace
+
+struct Folder::Open {
+    explicit Open(Walk::State& walk) : walk(walk) {}
+
+    int fd() const { return dir ? ::dirfd(dir.get()) : -1; }
+
+    std::string_view HostNameOf(std::size_t entry) const {
+        const std::uint64_t packed = entries[entry];
+        return names.At(packed >> (kFlagBits + kSizeBits), (packed >> kFlagBits) & 0xFF);
+    }
+
+    Walk::State& walk;
+    std::u16string folder;  // as given, for the paths of errors
+    std::string host;
+    DirHandle dir;
+    Names names;
+    std::deque<std::uint64_t> entries;  // where each name is, its size, its flags
+    std::vector<std::string> temporaries;  // names of a killed rewrite's temporaries
+};
+
+Folder::Folder(Walk& walk, std::u16string_view folder) : open_(std::make_unique<Open>(*walk.state_)) {
     open_->folder = folder;
     std::optional<std::string> host = HostPathForLookup(std::u16string(folder) + u"\\");
     if (!host) return;
     open_->host = *host;
-    open_->dir = Fd(::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    open_->dir = OpenDir(open_->host);
+}
+
+Folder::Folder(const Folder& parent, std::size_t entry, std::u16string_view path)
+    : open_(std::make_unique<Open>(parent.open_->walk)) {
+    open_->folder = path;
+    // Its host path is the parent's and the name: no Windows path to look up again.
+    open_->host = parent.open_->host + "/" + std::string(parent.open_->HostNameOf(entry));
+    open_->dir = OpenDir(open_->host);
 }
 
 Folder::~Folder() = default;
 
-std::vector<FolderEntry> Folder::List(std::u16string_view mask) const {
-    if (!open_->dir.valid()) return {};
-    // A copy of the descriptor, not a new open through ".": a folder that may
-    // be read but not searched still lists its names.
-    const int listing = ::fcntl(open_->dir.get(), F_DUPFD_CLOEXEC, 0);
-    if (listing < 0) return {};
-    DirHandle dir(::fdopendir(listing));
-    if (!dir) {
-        ::close(listing);
-        return {};
-    }
-    // The copy shares its place in the listing with the folder held.
-    ::rewinddir(dir.get());
-    return ListEntries(std::move(dir), open_->host, mask, true);
+std::optional<FolderIdentity> Folder::Identity() const {
+    struct stat st;
+    if (!open_->dir || ::fstat(open_->fd(), &st) != 0) return std::nullopt;
+    return FolderIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+void Folder::List(std::u16string_view mask, bool subfolders) {
+    if (!open_->dir) return;
+    ListForWalk(open_->dir.get(), open_->host, mask, subfolders, [&](std::string_view name, const ListedEntry* entry) {
+        if (AtomicFile::IsTemporaryName(name, kTemporaryStem)) open_->temporaries.emplace_back(name);
+        if (!entry) return;
+        const FileAttributes& a = entry->attributes;
+        const std::uint64_t flags = (a.directory ? kDirectory : 0) | (a.hidden ? kHidden : 0) |
+                                    (a.system ? kSystem : 0) | (a.readOnly ? kReadOnly : 0) |
+                                    (entry->unreachable ? kUnreachable : 0) | (entry->matches ? kMatches : 0);
+        open_->entries.push_back(open_->names.Add(name) << (kFlagBits + kSizeBits) |
+                                 std::uint64_t(name.size()) << kFlagBits | flags);
+    });
+}
+
+std::size_t Folder::Count() const { return open_->entries.size(); }
+
+std::u16string Folder::Name(std::size_t entry) const { return ProgramName(open_->HostNameOf(entry)); }
+
+ListedEntry Folder::Entry(std::size_t entry) const {
+    const std::uint64_t flags = open_->entries[entry];
+    ListedEntry listed;
+    listed.attributes.directory = flags & kDirectory;
+    listed.attributes.hidden = flags & kHidden;
+    listed.attributes.system = flags & kSystem;
+    listed.attributes.readOnly = flags & kReadOnly;
+    listed.unreachable = flags & kUnreachable;
+    listed.matches = flags & kMatches;
+    return listed;
+}
+
+void Folder::RemoveStaleTemporaries() const {
+    if (open_->dir && !open_->temporaries.empty()) AtomicFile::RemoveStale(open_->fd(), open_->temporaries);
 }
 
 // A file read ahead: its status and bytes as one open of it found them, and
 // how many things the batch had done that others may see when they were asked for.
 struct Ahead {
     enum class Stage { kLeft, kOpening, kReading, kRead };
-    std::size_t file = 0;  // which of the names
+    std::size_t file = 0;  // which of the files
     Stage stage = Stage::kLeft;
     std::string name;  // its host name, which the open reads
     int fd = -1;
@@ -137,27 +229,31 @@ enum Step : std::uint64_t { kOpenStep, kReadStep, kCloseStep };
 std::uint64_t Tag(std::size_t file, Step step) { return static_cast<std::uint64_t>(file) << 2 | step; }
 
 struct FolderReads::State {
-    State(const Folder::Open& folder, const std::vector<std::u16string>& names) : folder(folder), names(names) {}
+    State(const Folder::Open& folder, std::span<const std::uint32_t> files)
+        : folder(folder), files(files), ring(folder.walk.ring) {}
+    // What the kernel still makes of this folder's files writes into the slots.
+    ~State() {
+        if (ring) ring->Settle();
+    }
 
     const Folder::Open& folder;
-    const std::vector<std::u16string>& names;
+    std::span<const std::uint32_t> files;
     std::size_t next = 0;
     // How many things the batch had done that others may see, at the last read.
     std::uint64_t seen = 0;
-    bool tried = false;  // whether a ring was asked for
     // Two batches' room: one being handed over while the next is read.
     std::vector<Ahead> slots = std::vector<Ahead>(2 * kAhead);
     std::size_t started = 0;  // the files before it are read ahead, or were
-    // Last, so that it goes first: what is still in the kernel writes into the slots.
-    std::optional<Ring> ring;
+    // The walk's: a failure drops it for the rest of the walk.
+    std::optional<Ring>& ring;
 
     Ahead& Slot(std::size_t file) { return slots[file % slots.size()]; }
 
+    std::string HostNameOf(std::size_t i) const { return std::string(folder.HostNameOf(files[i])); }
+
     FileRead ReadAtTurn(std::size_t i) const {
-        const std::u16string path = folder.folder + u"\\" + names[i];
-        std::optional<std::string> name = HostName(names[i]);
-        if (!folder.dir.valid() || !name) return ReadFileOnce(path);
-        return ReadAt(folder.dir.get(), *name, folder.host + "/" + *name, path);
+        const std::string name = HostNameOf(i);
+        return ReadAt(folder.fd(), name, folder.host + "/" + name, folder.folder + u"\\" + ProgramName(name));
     }
 
     // Takes the ring's answers until done() holds; false when the ring fails.
@@ -192,7 +288,7 @@ struct FolderReads::State {
     // not go as planned is read at its turn; a ring that fails is given up
     // for the rest of the folder.
     void Start(std::size_t first) {
-        const std::size_t count = std::min<std::size_t>(kAhead, names.size() - first);
+        const std::size_t count = std::min<std::size_t>(kAhead, files.size() - first);
         std::vector<RingCall> calls;
         for (std::size_t i = first; i < first + count; ++i) {
             Ahead& file = Slot(i);
@@ -201,11 +297,9 @@ struct FolderReads::State {
             file.fd = -1;
             file.closing = false;
             file.stage = Ahead::Stage::kLeft;
-            std::optional<std::string> name = HostName(names[i]);
-            if (!name) continue;
-            file.name = std::move(*name);
+            file.name = HostNameOf(i);
             file.stage = Ahead::Stage::kOpening;
-            calls.push_back(RingCall::OpenAt(folder.dir.get(), file.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+            calls.push_back(RingCall::OpenAt(folder.fd(), file.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
             calls.back().tag = Tag(i, kOpenStep);
             // Until its answer comes, the file is not open.
             file.fd = -1;
@@ -261,8 +355,8 @@ struct FolderReads::State {
     }
 };
 
-FolderReads::FolderReads(const Folder& folder, const std::vector<std::u16string>& names)
-    : state_(std::make_unique<State>(*folder.open_, names)) {}
+FolderReads::FolderReads(const Folder& folder, std::span<const std::uint32_t> files)
+    : state_(std::make_unique<State>(*folder.open_, files)) {}
 
 FolderReads::~FolderReads() = default;
 
@@ -282,9 +376,10 @@ FileRead FolderReads::Next(std::uint64_t visible) {
     s.seen = visible;
     // Made at the first read, so that a walk that reads nothing, or a folder
     // of one file, has no ring to set up; nothing to be ahead of then.
-    if (!s.tried && s.folder.dir.valid() && s.names.size() - i > 1) {
-        s.tried = true;
-        s.ring = Ring::Make(4 * kAhead);
+    Walk::State& walk = s.folder.walk;
+    if (!walk.tried && s.files.size() - i > 1) {
+        walk.tried = true;
+        walk.ring = Ring::Make(4 * kAhead);
     }
     if (s.ring) {
         Ahead& file = s.Slot(i);
@@ -295,7 +390,7 @@ FileRead FolderReads::Next(std::uint64_t visible) {
             s.Start(i);
         }
         // The next batch on its way while this one is handed over.
-        if (s.ring && s.started < s.names.size() && s.started - i <= kAhead) s.Start(s.started);
+        if (s.ring && s.started < s.files.size() && s.started - i <= kAhead) s.Start(s.started);
         if (s.ring && !s.TakeUntil([&] { return file.stage != Ahead::Stage::kReading && !file.closing; })) {
             s.ring.reset();
         }

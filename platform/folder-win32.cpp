@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/error.h"
+#include "platform/file_mask.h"
 #include "platform/handle-win32.h"
 
 namespace platform {
@@ -72,34 +73,68 @@ FileRead ReadNamed(const std::wstring& name, std::u16string_view path) {
 
 FileRead ReadFileOnce(std::u16string_view path) { return ReadNamed(WidePath(path), path); }
 
+struct Walk::State {};
+
+Walk::Walk() : state_(std::make_unique<State>()) {}
+
+Walk::~Walk() = default;
+
 // Win32 opens nothing relative to a folder: the folder is held as the part
 // of the path every file's name follows, worked out once.
 struct Folder::Open {
     std::u16string folder;
     std::wstring prefix;
+    std::vector<FolderEntry> entries;
+    std::vector<bool> matches;
 };
 
-Folder::Folder(std::u16string_view folder) : open_(std::make_unique<Open>()) {
+Folder::Folder(Walk&, std::u16string_view folder) : open_(std::make_unique<Open>()) {
     open_->folder = folder;
     open_->prefix = Wide(folder) + L"\\";
 }
 
+Folder::Folder(const Folder&, std::size_t, std::u16string_view path) : open_(std::make_unique<Open>()) {
+    open_->folder = path;
+    open_->prefix = Wide(path) + L"\\";
+}
+
 Folder::~Folder() = default;
 
-std::vector<FolderEntry> Folder::List(std::u16string_view mask) const {
-    return FindFiles(open_->folder + u"\\" + std::u16string(mask));
+std::optional<FolderIdentity> Folder::Identity() const {
+    if (FolderListingError(open_->folder)) return std::nullopt;
+    return IdentityOf(open_->folder);
 }
+
+void Folder::List(std::u16string_view mask, bool subfolders) {
+    for (FolderEntry& entry : FindFiles(open_->folder + u"\\*.*")) {
+        const bool matches = MatchesMask(entry.name, mask);
+        if (!matches && !(subfolders && entry.attributes.directory)) continue;
+        open_->entries.push_back(std::move(entry));
+        open_->matches.push_back(matches);
+    }
+}
+
+std::size_t Folder::Count() const { return open_->entries.size(); }
+
+std::u16string Folder::Name(std::size_t entry) const { return open_->entries[entry].name; }
+
+ListedEntry Folder::Entry(std::size_t entry) const {
+    const FolderEntry& listed = open_->entries[entry];
+    return {listed.attributes, listed.unreachable, open_->matches[entry]};
+}
+
+void Folder::RemoveStaleTemporaries() const { platform::RemoveStaleTemporaries(open_->folder); }
 
 // Each file is read at its turn; overlapped reads of several at once are not
 // worth their weight until measured so.
 struct FolderReads::State {
     const Folder::Open& folder;
-    const std::vector<std::u16string>& names;
+    std::span<const std::uint32_t> files;
     std::size_t next = 0;
 };
 
-FolderReads::FolderReads(const Folder& folder, const std::vector<std::u16string>& names)
-    : state_(new State{*folder.open_, names}) {}
+FolderReads::FolderReads(const Folder& folder, std::span<const std::uint32_t> files)
+    : state_(new State{*folder.open_, files}) {}
 
 FolderReads::~FolderReads() = default;
 
@@ -107,7 +142,7 @@ void FolderReads::Pass() { ++state_->next; }
 
 // Read at its turn, it is as the batch left it.
 FileRead FolderReads::Next(std::uint64_t) {
-    const std::u16string& name = state_->names[state_->next++];
+    const std::u16string& name = state_->folder.entries[state_->files[state_->next++]].name;
     return ReadNamed(SystemPath(state_->folder.prefix + Wide(name)), state_->folder.folder + u"\\" + name);
 }
 
