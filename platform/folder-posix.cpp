@@ -28,6 +28,8 @@ namespace {
 // file that would take more waits for its turn.
 constexpr unsigned kAhead = 32;
 constexpr std::size_t kAheadBytes = 4u << 20;
+// What the kernel is asked to read of a file named ahead: a big one is read at its turn.
+constexpr off_t kHintBytes = 1 << 20;
 
 // The time as a read of the file's time would give it: none for a folder.
 std::optional<FileTime> TimeOf(const struct stat& st) {
@@ -244,6 +246,7 @@ struct FolderReads::State {
     // Two batches' room: one being handed over while the next is read.
     std::vector<Ahead> slots = std::vector<Ahead>(2 * kAhead);
     std::size_t started = 0;  // the files before it are read ahead, or were
+    std::size_t hinted = 0;   // the files before it are named to the kernel, or were
     // The walk's: a failure drops it for the rest of the walk.
     std::optional<Ring>& ring;
 
@@ -254,6 +257,19 @@ struct FolderReads::State {
     FileRead ReadAtTurn(std::size_t i) const {
         const std::string name = HostNameOf(i);
         return ReadAt(folder.fd(), name, folder.host + "/" + name, folder.folder + u"\\" + ProgramName(name));
+    }
+
+    // Without a ring, the files after i are named to the kernel, which reads
+    // them into its cache meanwhile, some at a time: each is still read at its
+    // turn, and finds there what it would have found anyway.
+    void Hint(std::size_t i) {
+        if (hinted >= files.size() || hinted > i + kAhead / 2) return;
+        const std::size_t end = std::min(files.size(), i + 1 + kAhead);
+        for (std::size_t k = std::max(hinted, i + 1); k < end; ++k) {
+            Fd file(::openat(folder.fd(), HostNameOf(k).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+            if (file.valid()) ::posix_fadvise(file.get(), 0, kHintBytes, POSIX_FADV_WILLNEED);
+        }
+        hinted = end;
     }
 
     // Takes the ring's answers until done() holds; false when the ring fails.
@@ -403,6 +419,7 @@ FileRead FolderReads::Next(std::uint64_t visible) {
             return read;
         }
     }
+    if (!s.ring) s.Hint(i);
     return s.ReadAtTurn(i);
 }
 
