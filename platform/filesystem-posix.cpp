@@ -78,12 +78,12 @@ std::atomic<bool> getXattrAtMissing{false};
 // along the whole path again where the kernel can. Any answer but the
 // attribute, its absence or a short buffer is asked again by the path: an
 // older kernel says ENOSYS, a container's syscall filter EPERM.
-unsigned DosAttributesAt(DIR* dir, const char* name, const std::string& hostPath) {
+unsigned DosAttributesAt(int dir, const char* name, const std::string& hostPath) {
     if (!getXattrAtMissing.load(std::memory_order_relaxed)) {
         int failure = 0;
         unsigned attributes = DosAttributes([&](char* value, std::size_t size) -> ssize_t {
             XattrArgs args{reinterpret_cast<std::uintptr_t>(value), static_cast<std::uint32_t>(size), 0};
-            long got = ::syscall(SYS_getxattrat, ::dirfd(dir), name, 0, "user.DOSATTRIB", &args, sizeof args);
+            long got = ::syscall(SYS_getxattrat, dir, name, 0, "user.DOSATTRIB", &args, sizeof args);
             if (got < 0 && errno != ENODATA && errno != ERANGE) failure = errno;
             return got;
         });
@@ -114,14 +114,14 @@ std::string_view BaseName(const std::string& hostPath) {
 // trustTypes, one the listing types as a regular file or a folder is not
 // looked up: its read-only attribute is the DOS attribute's alone.
 // unreachable is set for one whose status cannot be read.
-std::optional<FileAttributes> EntryAttributes(DIR* dir, const dirent& entry, const std::string& hostFolder,
+std::optional<FileAttributes> EntryAttributes(int dir, const dirent64& entry, const std::string& hostFolder,
                                               bool trustTypes, bool& unreachable) {
     const std::string_view raw = entry.d_name;
     struct stat st{};
     if (trustTypes && (entry.d_type == DT_REG || entry.d_type == DT_DIR)) {
         // Writable as far as the mode goes.
         st.st_mode = (entry.d_type == DT_REG ? S_IFREG : S_IFDIR) | S_IWUSR;
-    } else if (::fstatat(::dirfd(dir), entry.d_name, &st, 0) != 0) {
+    } else if (::fstatat(dir, entry.d_name, &st, 0) != 0) {
         // Looked up from the folder already open, not along the whole path
         // again. A link whose target is gone is no entry; any other
         // failure is one that cannot be used.
@@ -138,14 +138,14 @@ std::optional<FileAttributes> EntryAttributes(DIR* dir, const dirent& entry, con
 std::vector<FolderEntry> ListEntries(DirHandle dir, const std::string& hostFolder, std::u16string_view mask) {
     std::vector<FolderEntry> entries;
     if (!dir) return entries;
-    while (const dirent* entry = ::readdir(dir.get())) {
+    while (const dirent64* entry = ::readdir64(dir.get())) {
         std::string_view raw = entry->d_name;
         if (raw == "." || raw == "..") continue;
         std::u16string name = ProgramName(raw);
         // The name is asked first: reading the attributes costs a look-up.
         if (!MatchesMask(name, mask)) continue;
         bool unreachable = false;
-        if (std::optional<FileAttributes> attributes = EntryAttributes(dir.get(), *entry, hostFolder, false, unreachable)) {
+        if (std::optional<FileAttributes> attributes = EntryAttributes(::dirfd(dir.get()), *entry, hostFolder, false, unreachable)) {
             entries.push_back({std::move(name), *attributes, unreachable});
         }
     }
@@ -154,27 +154,35 @@ std::vector<FolderEntry> ListEntries(DirHandle dir, const std::string& hostFolde
 
 }  // namespace
 
-void ListForWalk(DIR* dir, const std::string& hostFolder, std::u16string_view mask, bool subfolders,
+void ListForWalk(int dir, const std::string& hostFolder, std::u16string_view mask, bool subfolders,
                  const std::function<void(std::string_view, const ListedEntry*)>& take) {
     // Names alone can be listed in a folder that may not be searched, where
     // no entry can be reached: only there are the types not enough.
-    const bool trustTypes = ::faccessat(::dirfd(dir), ".", X_OK, AT_EACCESS) == 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view raw = entry->d_name;
-        if (raw == "." || raw == "..") continue;
-        ListedEntry listed;
-        // The name is asked first: reading the attributes costs a look-up.
-        listed.matches = MatchesMask(ProgramName(raw), mask);
-        const bool mayBeFolder = entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
-        std::optional<FileAttributes> attributes;
-        if (listed.matches || (subfolders && mayBeFolder)) {
-            attributes = EntryAttributes(dir, *entry, hostFolder, trustTypes, listed.unreachable);
-        }
-        if (attributes && (listed.matches || attributes->directory)) {
-            listed.attributes = *attributes;
-            take(raw, &listed);
-        } else {
-            take(raw, nullptr);
+    const bool trustTypes = ::faccessat(dir, ".", X_OK, AT_EACCESS) == 0;
+    // The kernel's records read straight, without a DIR's own status read.
+    alignas(dirent64) char buffer[32u << 10];
+    for (;;) {
+        const ssize_t got = ::getdents64(dir, buffer, sizeof buffer);
+        if (got <= 0) return;
+        for (ssize_t at = 0; at < got;) {
+            const auto& entry = *reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry.d_reclen;
+            const std::string_view raw = entry.d_name;
+            if (raw == "." || raw == "..") continue;
+            ListedEntry listed;
+            // The name is asked first: reading the attributes costs a look-up.
+            listed.matches = MatchesMask(ProgramName(raw), mask);
+            const bool mayBeFolder = entry.d_type == DT_DIR || entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN;
+            std::optional<FileAttributes> attributes;
+            if (listed.matches || (subfolders && mayBeFolder)) {
+                attributes = EntryAttributes(dir, entry, hostFolder, trustTypes, listed.unreachable);
+            }
+            if (attributes && (listed.matches || attributes->directory)) {
+                listed.attributes = *attributes;
+                take(raw, &listed);
+            } else {
+                take(raw, nullptr);
+            }
         }
     }
 }

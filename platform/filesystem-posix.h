@@ -14,7 +14,7 @@ namespace platform {
 // The listing of a walk's folder open as dir, which lives at hostFolder (see
 // Folder::List): each entry, but "." and "..", goes to take with its host
 // name, and what the walk knows of it; nothing for one it does not take.
-void ListForWalk(DIR* dir, const std::string& hostFolder, std::u16string_view mask, bool subfolders,
+void ListForWalk(int dir, const std::string& hostFolder, std::u16string_view mask, bool subfolders,
                  const std::function<void(std::string_view, const ListedEntry*)>& take);
 
 }  // namespace platform

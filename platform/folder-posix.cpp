@@ -38,10 +38,15 @@ std::optional<FileTime> TimeOf(const struct stat& st) {
 }
 
 // The file name in the folder open as dir (AT_FDCWD for a whole host path),
-// read as ReadWholeFile reads it; hostPath only for telling an error's code.
-FileRead ReadAt(int dir, const std::string& name, const std::string& hostPath, std::u16string_view path) {
+// read as ReadWholeFile reads it. paths() gives its host path, for telling
+// an error's code, and its path: asked for only on an error.
+template <typename Paths>
+FileRead ReadAt(int dir, const std::string& name, Paths paths) {
     FileRead read;
-    auto fail = [&](unsigned code) { read.error = std::make_exception_ptr(FileOpenError(path, code)); };
+    auto fail = [&](int err) {
+        const auto [hostPath, path] = paths();
+        read.error = std::make_exception_ptr(FileOpenError(path, WindowsCodeFromErrno(err, hostPath)));
+    };
     struct stat st;
     // O_NONBLOCK so that a pipe under a file's name cannot hang the batch.
     Fd file(::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -49,29 +54,31 @@ FileRead ReadAt(int dir, const std::string& name, const std::string& hostPath, s
         const int err = errno;
         // A file this process may not read still has a time.
         if (::fstatat(dir, name.c_str(), &st, 0) == 0) read.lastWrite = TimeOf(st);
-        fail(WindowsCodeFromErrno(err, hostPath));
+        fail(err);
         return read;
     }
     if (::fstat(file.get(), &st) != 0) {
-        fail(WindowsCodeFromErrno(errno, hostPath));
+        fail(errno);
         return read;
     }
     // The time first, from the file open: it tells even while a writer holds it.
     read.lastWrite = TimeOf(st);
     // Readers share the file with each other, not with a writer.
     if (::flock(file.get(), LOCK_SH | LOCK_NB) != 0) {
-        fail(kErrorSharingViolation);
+        read.error = std::make_exception_ptr(FileOpenError(paths().second, kErrorSharingViolation));
         return read;
     }
     if (!S_ISREG(st.st_mode)) {
-        fail(kErrorAccessDenied);
+        read.error = std::make_exception_ptr(FileOpenError(paths().second, kErrorAccessDenied));
         return read;
     }
     // Taken before the bytes, so that a write while they are read tells.
     read.version = VersionOf(st);
     if (!ReadAll(file.get(), read.bytes, static_cast<std::size_t>(st.st_size))) {
+        const int err = errno;
         read.bytes.clear();
-        read.error = std::make_exception_ptr(FileReadError(path, WindowsCodeFromErrno(errno, hostPath)));
+        const auto [hostPath, path] = paths();
+        read.error = std::make_exception_ptr(FileReadError(path, WindowsCodeFromErrno(err, hostPath)));
     }
     return read;
 }
@@ -86,7 +93,7 @@ FileRead ReadFileOnce(std::u16string_view path) {
         read.error = std::make_exception_ptr(FileOpenError(path, whyNot));
         return read;
     }
-    return ReadAt(AT_FDCWD, *host, *host, path);
+    return ReadAt(AT_FDCWD, *host, [&] { return std::pair(*host, std::u16string(path)); });
 }
 
 struct Walk::State {
@@ -112,7 +119,7 @@ class Names {
 public:
     std::uint64_t Add(std::string_view name) {
         if (blocks_.empty() || kBlock - used_ < name.size()) {
-            blocks_.push_back(std::make_unique<char[]>(kBlock));
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
             used_ = 0;
         }
         std::copy(name.begin(), name.end(), blocks_.back().get() + used_);
@@ -131,12 +138,17 @@ private:
     std::size_t used_ = 0;
 };
 
+// As opendir opens a folder to list it.
+Fd OpenFolder(const std::string& host) {
+    return Fd(::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC));
+}
+
 }  // namespace
 
 struct Folder::Open {
     explicit Open(Walk::State& walk) : walk(walk) {}
 
-    int fd() const { return dir ? ::dirfd(dir.get()) : -1; }
+    int fd() const { return dir.get(); }
 
     std::string_view HostNameOf(std::size_t entry) const {
         const std::uint64_t packed = entries[entry];
@@ -146,7 +158,7 @@ struct Folder::Open {
     Walk::State& walk;
     std::u16string folder;  // as given, for the paths of errors
     std::string host;
-    DirHandle dir;
+    Fd dir;
     Names names;
     std::deque<std::uint64_t> entries;  // where each name is, its size, its flags
     std::vector<std::string> temporaries;  // names of a killed rewrite's temporaries
@@ -157,7 +169,7 @@ Folder::Folder(Walk& walk, std::u16string_view folder) : open_(std::make_unique<
     std::optional<std::string> host = HostPathForLookup(std::u16string(folder) + u"\\");
     if (!host) return;
     open_->host = *host;
-    open_->dir = OpenDir(open_->host);
+    open_->dir = OpenFolder(open_->host);
 }
 
 Folder::Folder(const Folder& parent, std::size_t entry, std::u16string_view path)
@@ -165,20 +177,20 @@ Folder::Folder(const Folder& parent, std::size_t entry, std::u16string_view path
     open_->folder = path;
     // Its host path is the parent's and the name: no Windows path to look up again.
     open_->host = parent.open_->host + "/" + std::string(parent.open_->HostNameOf(entry));
-    open_->dir = OpenDir(open_->host);
+    open_->dir = OpenFolder(open_->host);
 }
 
 Folder::~Folder() = default;
 
 std::optional<FolderIdentity> Folder::Identity() const {
     struct stat st;
-    if (!open_->dir || ::fstat(open_->fd(), &st) != 0) return std::nullopt;
+    if (!open_->dir.valid() || ::fstat(open_->fd(), &st) != 0) return std::nullopt;
     return FolderIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 void Folder::List(std::u16string_view mask, bool subfolders) {
-    if (!open_->dir) return;
-    ListForWalk(open_->dir.get(), open_->host, mask, subfolders, [&](std::string_view name, const ListedEntry* entry) {
+    if (!open_->dir.valid()) return;
+    ListForWalk(open_->fd(), open_->host, mask, subfolders, [&](std::string_view name, const ListedEntry* entry) {
         if (AtomicFile::IsTemporaryName(name, kTemporaryStem)) open_->temporaries.emplace_back(name);
         if (!entry) return;
         const FileAttributes& a = entry->attributes;
@@ -207,7 +219,7 @@ ListedEntry Folder::Entry(std::size_t entry) const {
 }
 
 void Folder::RemoveStaleTemporaries() const {
-    if (open_->dir && !open_->temporaries.empty()) AtomicFile::RemoveStale(open_->fd(), open_->temporaries);
+    if (open_->dir.valid() && !open_->temporaries.empty()) AtomicFile::RemoveStale(open_->fd(), open_->temporaries);
 }
 
 // A file read ahead: its status and bytes as one open of it found them, and
@@ -243,8 +255,9 @@ struct FolderReads::State {
     std::size_t next = 0;
     // How many things the batch had done that others may see, at the last read.
     std::uint64_t seen = 0;
-    // Two batches' room: one being handed over while the next is read.
-    std::vector<Ahead> slots = std::vector<Ahead>(2 * kAhead);
+    // Two batches' room: one being handed over while the next is read. Made
+    // with the first read through the ring: a folder of one file needs none.
+    std::vector<Ahead> slots;
     std::size_t started = 0;  // the files before it are read ahead, or were
     std::size_t hinted = 0;   // the files before it are named to the kernel, or were
     // The walk's: a failure drops it for the rest of the walk.
@@ -256,7 +269,8 @@ struct FolderReads::State {
 
     FileRead ReadAtTurn(std::size_t i) const {
         const std::string name = HostNameOf(i);
-        return ReadAt(folder.fd(), name, folder.host + "/" + name, folder.folder + u"\\" + ProgramName(name));
+        return ReadAt(folder.fd(), name,
+                      [&] { return std::pair(folder.host + "/" + name, folder.folder + u"\\" + ProgramName(name)); });
     }
 
     // Without a ring, the files after i are named to the kernel, which reads
@@ -398,6 +412,7 @@ FileRead FolderReads::Next(std::uint64_t visible) {
         walk.ring = Ring::Make(4 * kAhead);
     }
     if (s.ring) {
+        if (s.slots.empty()) s.slots.resize(2 * kAhead);
         Ahead& file = s.Slot(i);
         if (i >= s.started || file.file != i || file.seen != s.seen) {
             // Read again from here what was asked for before the batch was
