@@ -15,6 +15,7 @@
 #include "platform/errno-posix.h"
 #include "platform/error.h"
 #include "platform/filesystem-posix.h"
+#include "platform/hinter-posix.h"
 #include "platform/io-posix.h"
 #include "platform/paths-posix.h"
 #include "platform/ring-posix.h"
@@ -28,8 +29,6 @@ namespace {
 // file that would take more waits for its turn.
 constexpr unsigned kAhead = 32;
 constexpr std::size_t kAheadBytes = 4u << 20;
-// What the kernel is asked to read of a file named ahead: a big one is read at its turn.
-constexpr off_t kHintBytes = 1 << 20;
 
 // The time as a read of the file's time would give it: none for a folder.
 std::optional<FileTime> TimeOf(const struct stat& st) {
@@ -99,6 +98,9 @@ FileRead ReadFileOnce(std::u16string_view path) {
 struct Walk::State {
     bool tried = false;  // whether a ring was asked for
     std::optional<Ring> ring;
+    // Where there is no ring, the thread that names the files ahead.
+    bool hinterTried = false;
+    std::unique_ptr<Hinter> hinter;
 };
 
 Walk::Walk() : state_(std::make_unique<State>()) {}
@@ -245,9 +247,11 @@ std::uint64_t Tag(std::size_t file, Step step) { return static_cast<std::uint64_
 struct FolderReads::State {
     State(const Folder::Open& folder, std::span<const std::uint32_t> files)
         : folder(folder), files(files), ring(folder.walk.ring) {}
-    // What the kernel still makes of this folder's files writes into the slots.
+    // What the kernel still makes of this folder's files writes into the
+    // slots; the files named ahead are named from the folder's descriptor.
     ~State() {
         if (ring) ring->Settle();
+        if (folder.walk.hinter) folder.walk.hinter->Drain();
     }
 
     const Folder::Open& folder;
@@ -274,15 +278,18 @@ struct FolderReads::State {
     }
 
     // Without a ring, the files after i are named to the kernel, which reads
-    // them into its cache meanwhile, some at a time: each is still read at its
-    // turn, and finds there what it would have found anyway.
+    // them into its cache meanwhile, some at a time, from a thread of the
+    // walk's: each is still read at its turn, and finds there what it would
+    // have found anyway.
     void Hint(std::size_t i) {
+        Walk::State& walk = folder.walk;
         if (hinted >= files.size() || hinted > i + kAhead / 2) return;
+        if (!walk.hinter && !std::exchange(walk.hinterTried, true)) walk.hinter = Hinter::Make();
+        if (!walk.hinter) return;
         const std::size_t end = std::min(files.size(), i + 1 + kAhead);
-        for (std::size_t k = std::max(hinted, i + 1); k < end; ++k) {
-            Fd file(::openat(folder.fd(), HostNameOf(k).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-            if (file.valid()) ::posix_fadvise(file.get(), 0, kHintBytes, POSIX_FADV_WILLNEED);
-        }
+        std::vector<std::string> names;
+        for (std::size_t k = std::max(hinted, i + 1); k < end; ++k) names.push_back(HostNameOf(k));
+        walk.hinter->Ask(folder.fd(), std::move(names));
         hinted = end;
     }
 
