@@ -34,7 +34,8 @@ struct FileRead {
 FileRead ReadFileOnce(std::u16string_view path);
 
 // What a walk keeps from one folder to the next: on POSIX, the ring through
-// which files are read ahead, made at the first folder that needs one.
+// which files are read ahead, made at the first folder that needs one, or,
+// where the kernel refuses a ring, the thread that names them ahead.
 class Walk {
 public:
     Walk();
@@ -62,7 +63,7 @@ struct ListedEntry {
 // are read and opened from it, not looked up along their whole paths again.
 // folder is as the walker names it (folder, "\" and a name, so an empty one
 // is the current drive's root). A folder that cannot be opened lists
-// nothing, and its files are read by their paths.
+// nothing.
 class Folder {
 public:
     Folder(Walk& walk, std::u16string_view folder);
