@@ -283,7 +283,8 @@ struct FolderReads::State {
     // have found anyway.
     void Hint(std::size_t i) {
         Walk::State& walk = folder.walk;
-        if (hinted >= files.size() || hinted > i + kAhead / 2) return;
+        // Nothing ahead, or enough named already.
+        if (i + 1 >= files.size() || hinted >= files.size() || hinted > i + kAhead / 2) return;
         if (!walk.hinter && !std::exchange(walk.hinterTried, true)) walk.hinter = Hinter::Make();
         if (!walk.hinter) return;
         const std::size_t end = std::min(files.size(), i + 1 + kAhead);
