@@ -145,9 +145,9 @@ void Lote::Unreachable(const std::u16string& path) { Linea(kLineaInalcanzable + 
 
 void Lote::MetAgain(const std::u16string& path) { Linea(kLineaYaRecorrida + path); }
 
-void Lote::Entering(const std::u16string& folder) {
+void Lote::Entering(const std::u16string&, const platform::Folder& held) {
     // What killed rewrites left behind, in silence; a simulation writes nothing.
-    if (!simulating_) platform::RemoveStaleTemporaries(folder);
+    if (!simulating_) held.RemoveStaleTemporaries();
 }
 
 void Lote::Listed(const std::u16string&, std::size_t files) {

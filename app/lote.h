@@ -120,7 +120,7 @@ public:
 
     void Unreachable(const std::u16string& path) override;
     void MetAgain(const std::u16string& path) override;
-    void Entering(const std::u16string& folder) override;
+    void Entering(const std::u16string& folder, const platform::Folder& held) override;
     void Listed(const std::u16string& folder, std::size_t files) override;
     void Counted(const std::u16string& path) override;
     void FolderDone(const std::u16string& folder) override;

@@ -23,15 +23,6 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     return true;
 }
 
-// stem and the six characters mkostemp puts after it.
-bool IsTemporaryName(std::string_view name, std::string_view stem) {
-    if (name.size() != stem.size() + 6 || !name.starts_with(stem)) return false;
-    for (char c : name.substr(stem.size())) {
-        if (!(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9')) return false;
-    }
-    return true;
-}
-
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // A cleaner that removed the file took its only name.
@@ -101,14 +92,26 @@ bool AtomicFile::FlushFolder(const std::string& folder) {
     return handle.valid() && ::fsync(handle.get()) == 0;
 }
 
+// stem and the six characters mkostemp puts after it.
+bool AtomicFile::IsTemporaryName(std::string_view name, std::string_view stem) {
+    if (name.size() != stem.size() + 6 || !name.starts_with(stem)) return false;
+    for (char c : name.substr(stem.size())) {
+        if (!(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9')) return false;
+    }
+    return true;
+}
+
 void AtomicFile::RemoveStale(const std::string& folder, const std::string& stem) {
     DirHandle listing = OpenDir(folder);
     if (!listing) return;
-    const int dir = ::dirfd(listing.get());
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(listing.get())) {
         if (IsTemporaryName(entry->d_name, stem)) names.emplace_back(entry->d_name);
     }
+    RemoveStale(::dirfd(listing.get()), names);
+}
+
+void AtomicFile::RemoveStale(int dir, const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         // Looked at before it is opened: opening a device or a pipe could
         // do something of its own.

@@ -75,6 +75,12 @@ public:
     // of killed writers. Anything else is left alone, and so is every file
     // that cannot be opened, locked or removed; nothing is reported.
     static void RemoveStale(const std::string& folder, const std::string& stem);
+    // The same for names, those of a temporary's naming that a listing of
+    // the folder open as dir gave.
+    static void RemoveStale(int dir, const std::vector<std::string>& names);
+
+    // Whether name is of a temporary's naming, stem and six characters.
+    static bool IsTemporaryName(std::string_view name, std::string_view stem);
 
 private:
     std::string folder_;

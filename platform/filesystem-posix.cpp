@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/io-posix.h"
@@ -53,12 +54,6 @@ unsigned DosAttributes(Get get) {
     return attributes;
 }
 
-unsigned DosAttributes(const std::string& hostPath) {
-    return DosAttributes([&](char* value, std::size_t size) {
-        return ::getxattr(hostPath.c_str(), "user.DOSATTRIB", value, size);
-    });
-}
-
 // getxattrat(2), Linux 6.13 on, has no C library wrapper yet, nor a name in
 // older headers; it has one number on every architecture, and its argument
 // block is the kernel's.
@@ -76,20 +71,27 @@ std::atomic<bool> getXattrAtMissing{false};
 // The entry name of the folder open as dir, looked up from there rather than
 // along the whole path again where the kernel can. Any answer but the
 // attribute, its absence or a short buffer is asked again by the path: an
-// older kernel says ENOSYS, a container's syscall filter EPERM.
-unsigned DosAttributesAt(DIR* dir, const char* name, const std::string& hostPath) {
+// older kernel says ENOSYS, a container's syscall filter EPERM. What made
+// the last read fail, but for the attribute's absence, goes to failed (0
+// for nothing).
+unsigned DosAttributesAt(int dir, const char* name, const std::string& hostPath, int& failed) {
+    failed = 0;
     if (!getXattrAtMissing.load(std::memory_order_relaxed)) {
-        int failure = 0;
         unsigned attributes = DosAttributes([&](char* value, std::size_t size) -> ssize_t {
             XattrArgs args{reinterpret_cast<std::uintptr_t>(value), static_cast<std::uint32_t>(size), 0};
-            long got = ::syscall(SYS_getxattrat, ::dirfd(dir), name, 0, "user.DOSATTRIB", &args, sizeof args);
-            if (got < 0 && errno != ENODATA && errno != ERANGE) failure = errno;
+            long got = ::syscall(SYS_getxattrat, dir, name, 0, "user.DOSATTRIB", &args, sizeof args);
+            if (got < 0 && errno != ENODATA && errno != ERANGE) failed = errno;
             return got;
         });
-        if (failure == 0) return attributes;
-        if (failure == ENOSYS || failure == EPERM) getXattrAtMissing = true;
+        if (failed == 0) return attributes;
+        if (failed == ENOSYS || failed == EPERM) getXattrAtMissing = true;
+        failed = 0;
     }
-    return DosAttributes(hostPath);
+    return DosAttributes([&](char* value, std::size_t size) {
+        const ssize_t got = ::getxattr(hostPath.c_str(), "user.DOSATTRIB", value, size);
+        if (got < 0 && errno != ENODATA && errno != ERANGE) failed = errno;
+        return got;
+    });
 }
 
 FileAttributes FromStatus(const struct stat& st, unsigned dos, std::string_view name) {
@@ -108,42 +110,95 @@ std::string_view BaseName(const std::string& hostPath) {
                                       : std::string_view(hostPath).substr(slash + 1);
 }
 
-}  // namespace
+// The attributes of an entry of the listing dir, which lives at hostFolder;
+// nothing for a link whose target is gone, which is no entry. Where
+// trustTypes holds, one the listing types as a regular file or a folder is
+// not looked up: its read-only attribute is the DOS attribute's alone. It
+// holds only in a folder that may be searched: where it is not known yet,
+// the DOS attribute's look-up through the folder tells, or, where that is
+// refused (which may be the entry's own doing), the folder is asked.
+// unreachable is set for one whose status cannot be read.
+std::optional<FileAttributes> EntryAttributes(int dir, const dirent64& entry, const std::string& hostFolder,
+                                              std::optional<bool>& trustTypes, bool& unreachable) {
+    const std::string_view raw = entry.d_name;
+    const std::string hostPath = hostFolder + "/" + std::string(raw);
+    struct stat st{};
+    int failed = 0;
+    if (trustTypes != false && (entry.d_type == DT_REG || entry.d_type == DT_DIR)) {
+        const unsigned dos = DosAttributesAt(dir, entry.d_name, hostPath, failed);
+        if (!trustTypes) trustTypes = failed == 0 || ::faccessat(dir, ".", X_OK, AT_EACCESS) == 0;
+        if (*trustTypes) {
+            // Writable as far as the mode goes.
+            st.st_mode = (entry.d_type == DT_REG ? S_IFREG : S_IFDIR) | S_IWUSR;
+            return FromStatus(st, dos, raw);
+        }
+    }
+    if (::fstatat(dir, entry.d_name, &st, 0) != 0) {
+        // Looked up from the folder already open, not along the whole path
+        // again. A link whose target is gone is no entry; any other
+        // failure is one that cannot be used.
+        if (errno == ENOENT || errno == ELOOP) return std::nullopt;
+        unreachable = true;
+        FileAttributes known;
+        known.hidden = raw.front() == '.';
+        return known;
+    }
+    return FromStatus(st, DosAttributesAt(dir, entry.d_name, hostPath, failed), raw);
+}
 
-std::vector<FolderEntry> ListEntries(DirHandle dir, const std::string& hostFolder, std::u16string_view mask,
-                                     bool trustTypes) {
+std::vector<FolderEntry> ListEntries(DirHandle dir, const std::string& hostFolder, std::u16string_view mask) {
     std::vector<FolderEntry> entries;
     if (!dir) return entries;
-    // Names alone can be listed in a folder that may not be searched, where
-    // no entry can be reached: only there are the types not enough.
-    trustTypes = trustTypes && ::faccessat(::dirfd(dir.get()), ".", X_OK, AT_EACCESS) == 0;
-    while (const dirent* entry = ::readdir(dir.get())) {
+    while (const dirent64* entry = ::readdir64(dir.get())) {
         std::string_view raw = entry->d_name;
         if (raw == "." || raw == "..") continue;
         std::u16string name = ProgramName(raw);
         // The name is asked first: reading the attributes costs a look-up.
         if (!MatchesMask(name, mask)) continue;
-        struct stat st{};
-        if (trustTypes && entry->d_type == DT_REG) {
-            // Writable as far as the mode goes: the DOS attribute alone says read-only.
-            st.st_mode = S_IFREG | S_IWUSR;
-        } else if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) != 0) {
-            // Looked up from the folder already open, not along the whole path
-            // again. A link whose target is gone is no entry; any other
-            // failure is one that cannot be used.
-            if (errno != ENOENT && errno != ELOOP) {
-                FileAttributes known;
-                known.hidden = raw.front() == '.';
-                entries.push_back({std::move(name), known, true});
-            }
-            continue;
+        bool unreachable = false;
+        std::optional<bool> trustTypes = false;
+        if (std::optional<FileAttributes> attributes =
+                EntryAttributes(::dirfd(dir.get()), *entry, hostFolder, trustTypes, unreachable)) {
+            entries.push_back({std::move(name), *attributes, unreachable});
         }
-        unsigned dos = DosAttributesAt(dir.get(), entry->d_name, hostFolder + "/" + std::string(raw));
-        entries.push_back({std::move(name), FromStatus(st, dos, raw)});
     }
     return entries;
 }
 
+}  // namespace
+
+void ListForWalk(int dir, const std::string& hostFolder, std::u16string_view mask, bool subfolders,
+                 const std::function<void(std::string_view, const ListedEntry*)>& take) {
+    // Names alone can be listed in a folder that may not be searched, where
+    // no entry can be reached: only there are the types not enough.
+    std::optional<bool> trustTypes;
+    // The kernel's records read straight, without a DIR's own status read.
+    alignas(dirent64) char buffer[32u << 10];
+    for (;;) {
+        const ssize_t got = ::getdents64(dir, buffer, sizeof buffer);
+        if (got <= 0) return;
+        for (ssize_t at = 0; at < got;) {
+            const auto& entry = *reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry.d_reclen;
+            const std::string_view raw = entry.d_name;
+            if (raw == "." || raw == "..") continue;
+            ListedEntry listed;
+            // The name is asked first: reading the attributes costs a look-up.
+            listed.matches = MatchesMask(ProgramName(raw), mask);
+            const bool mayBeFolder = entry.d_type == DT_DIR || entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN;
+            std::optional<FileAttributes> attributes;
+            if (listed.matches || (subfolders && mayBeFolder)) {
+                attributes = EntryAttributes(dir, entry, hostFolder, trustTypes, listed.unreachable);
+            }
+            if (attributes && (listed.matches || attributes->directory)) {
+                listed.attributes = *attributes;
+                take(raw, &listed);
+            } else {
+                take(raw, nullptr);
+            }
+        }
+    }
+}
 
 std::optional<FileAttributes> OpenFileAttributes(int fd, const std::string& hostPath, struct stat* status) {
     struct stat own;
@@ -169,7 +224,7 @@ std::vector<FolderEntry> FindFiles(std::u16string_view pattern) {
     }
     std::optional<std::string> host = HostPathForLookup(folder);
     if (!host) return {};
-    return ListEntries(OpenDir(*host), *host, mask, false);
+    return ListEntries(OpenDir(*host), *host, mask);
 }
 
 std::optional<unsigned> FolderListingError(std::u16string_view folder) {

@@ -1,20 +1,20 @@
 #pragma once
 
-// Private to the layer's POSIX files: a folder's listing from a folder
+// Private to the layer's POSIX files: a walk's listing of a folder
 // already open.
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "platform/filesystem.h"
+#include "platform/folder.h"
 #include "platform/io-posix.h"
 
 namespace platform {
 
-// FindFiles over the folder open as dir, which lives at hostFolder. With
-// trustTypes, an entry the listing types as a regular file is not looked up:
-// its read-only attribute is the DOS attribute's alone.
-std::vector<FolderEntry> ListEntries(DirHandle dir, const std::string& hostFolder, std::u16string_view mask,
-                                     bool trustTypes);
+// The listing of a walk's folder open as dir, which lives at hostFolder (see
+// Folder::List): each entry, but "." and "..", goes to take with its host
+// name, and what the walk knows of it; nothing for one it does not take.
+void ListForWalk(int dir, const std::string& hostFolder, std::u16string_view mask, bool subfolders,
+                 const std::function<void(std::string_view, const ListedEntry*)>& take);
 
 }  // namespace platform

@@ -7,11 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
+#include <span>
 #include <utility>
 
+#include "platform/atomic_file-posix.h"
 #include "platform/errno-posix.h"
 #include "platform/error.h"
 #include "platform/filesystem-posix.h"
+#include "platform/hinter-posix.h"
 #include "platform/io-posix.h"
 #include "platform/paths-posix.h"
 #include "platform/ring-posix.h"
@@ -33,10 +37,15 @@ std::optional<FileTime> TimeOf(const struct stat& st) {
 }
 
 // The file name in the folder open as dir (AT_FDCWD for a whole host path),
-// read as ReadWholeFile reads it; hostPath only for telling an error's code.
-FileRead ReadAt(int dir, const std::string& name, const std::string& hostPath, std::u16string_view path) {
+// read as ReadWholeFile reads it. paths() gives its host path, for telling
+// an error's code, and its path: asked for only on an error.
+template <typename Paths>
+FileRead ReadAt(int dir, const std::string& name, Paths paths) {
     FileRead read;
-    auto fail = [&](unsigned code) { read.error = std::make_exception_ptr(FileOpenError(path, code)); };
+    auto fail = [&](int err) {
+        const auto [hostPath, path] = paths();
+        read.error = std::make_exception_ptr(FileOpenError(path, WindowsCodeFromErrno(err, hostPath)));
+    };
     struct stat st;
     // O_NONBLOCK so that a pipe under a file's name cannot hang the batch.
     Fd file(::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -44,29 +53,31 @@ FileRead ReadAt(int dir, const std::string& name, const std::string& hostPath, s
         const int err = errno;
         // A file this process may not read still has a time.
         if (::fstatat(dir, name.c_str(), &st, 0) == 0) read.lastWrite = TimeOf(st);
-        fail(WindowsCodeFromErrno(err, hostPath));
+        fail(err);
         return read;
     }
     if (::fstat(file.get(), &st) != 0) {
-        fail(WindowsCodeFromErrno(errno, hostPath));
+        fail(errno);
         return read;
     }
     // The time first, from the file open: it tells even while a writer holds it.
     read.lastWrite = TimeOf(st);
     // Readers share the file with each other, not with a writer.
     if (::flock(file.get(), LOCK_SH | LOCK_NB) != 0) {
-        fail(kErrorSharingViolation);
+        read.error = std::make_exception_ptr(FileOpenError(paths().second, kErrorSharingViolation));
         return read;
     }
     if (!S_ISREG(st.st_mode)) {
-        fail(kErrorAccessDenied);
+        read.error = std::make_exception_ptr(FileOpenError(paths().second, kErrorAccessDenied));
         return read;
     }
     // Taken before the bytes, so that a write while they are read tells.
     read.version = VersionOf(st);
     if (!ReadAll(file.get(), read.bytes, static_cast<std::size_t>(st.st_size))) {
+        const int err = errno;
         read.bytes.clear();
-        read.error = std::make_exception_ptr(FileReadError(path, WindowsCodeFromErrno(errno, hostPath)));
+        const auto [hostPath, path] = paths();
+        read.error = std::make_exception_ptr(FileReadError(path, WindowsCodeFromErrno(err, hostPath)));
     }
     return read;
 }
@@ -81,46 +92,143 @@ FileRead ReadFileOnce(std::u16string_view path) {
         read.error = std::make_exception_ptr(FileOpenError(path, whyNot));
         return read;
     }
-    return ReadAt(AT_FDCWD, *host, *host, path);
+    return ReadAt(AT_FDCWD, *host, [&] { return std::pair(*host, std::u16string(path)); });
 }
 
+struct Walk::State {
+    bool tried = false;  // whether a ring was asked for
+    std::optional<Ring> ring;
+    // Where there is no ring, the thread that names the files ahead.
+    bool hinterTried = false;
+    std::unique_ptr<Hinter> hinter;
+};
+
+Walk::Walk() : state_(std::make_unique<State>()) {}
+
+Walk::~Walk() = default;
+
+namespace {
+
+// An entry of a listing: where its name starts in the names, how long it is
+// (a host name has at most 255 bytes), and what it is.
+constexpr std::uint64_t kDirectory = 1, kHidden = 2, kSystem = 4, kReadOnly = 8, kUnreachable = 16, kMatches = 32;
+constexpr unsigned kFlagBits = 8;
+constexpr unsigned kSizeBits = 8;
+
+// The names of a listing one after the other, in blocks that never move: a
+// big folder's names are neither copied as they grow nor held twice.
+class Names {
+public:
+    std::uint64_t Add(std::string_view name) {
+        if (blocks_.empty() || kBlock - used_ < name.size()) {
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+            used_ = 0;
+        }
+        std::copy(name.begin(), name.end(), blocks_.back().get() + used_);
+        const std::uint64_t at = (blocks_.size() - 1) * kBlock + used_;
+        used_ += name.size();
+        return at;
+    }
+
+    std::string_view At(std::uint64_t at, std::size_t size) const {
+        return {blocks_[at / kBlock].get() + at % kBlock, size};
+    }
+
+private:
+    static constexpr std::size_t kBlock = 64u << 10;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0;
+};
+
+// As opendir opens a folder to list it.
+Fd OpenFolder(const std::string& host) {
+    return Fd(::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC));
+}
+
+}  // namespace
+
 struct Folder::Open {
+    explicit Open(Walk::State& walk) : walk(walk) {}
+
+    int fd() const { return dir.get(); }
+
+    std::string_view HostNameOf(std::size_t entry) const {
+        const std::uint64_t packed = entries[entry];
+        return names.At(packed >> (kFlagBits + kSizeBits), (packed >> kFlagBits) & 0xFF);
+    }
+
+    Walk::State& walk;
     std::u16string folder;  // as given, for the paths of errors
     std::string host;
     Fd dir;
+    Names names;
+    std::deque<std::uint64_t> entries;  // where each name is, its size, its flags
+    std::vector<std::string> temporaries;  // names of a killed rewrite's temporaries
 };
 
-Folder::Folder(std::u16string_view folder) : open_(std::make_unique<Open>()) {
+Folder::Folder(Walk& walk, std::u16string_view folder) : open_(std::make_unique<Open>(*walk.state_)) {
     open_->folder = folder;
     std::optional<std::string> host = HostPathForLookup(std::u16string(folder) + u"\\");
     if (!host) return;
     open_->host = *host;
-    open_->dir = Fd(::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    open_->dir = OpenFolder(open_->host);
+}
+
+Folder::Folder(const Folder& parent, std::size_t entry, std::u16string_view path)
+    : open_(std::make_unique<Open>(parent.open_->walk)) {
+    open_->folder = path;
+    // Its host path is the parent's and the name: no Windows path to look up again.
+    open_->host = parent.open_->host + "/" + std::string(parent.open_->HostNameOf(entry));
+    open_->dir = OpenFolder(open_->host);
 }
 
 Folder::~Folder() = default;
 
-std::vector<FolderEntry> Folder::List(std::u16string_view mask) const {
-    if (!open_->dir.valid()) return {};
-    // A copy of the descriptor, not a new open through ".": a folder that may
-    // be read but not searched still lists its names.
-    const int listing = ::fcntl(open_->dir.get(), F_DUPFD_CLOEXEC, 0);
-    if (listing < 0) return {};
-    DirHandle dir(::fdopendir(listing));
-    if (!dir) {
-        ::close(listing);
-        return {};
-    }
-    // The copy shares its place in the listing with the folder held.
-    ::rewinddir(dir.get());
-    return ListEntries(std::move(dir), open_->host, mask, true);
+std::optional<FolderIdentity> Folder::Identity() const {
+    struct stat st;
+    if (!open_->dir.valid() || ::fstat(open_->fd(), &st) != 0) return std::nullopt;
+    return FolderIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+void Folder::List(std::u16string_view mask, bool subfolders) {
+    if (!open_->dir.valid()) return;
+    ListForWalk(open_->fd(), open_->host, mask, subfolders, [&](std::string_view name, const ListedEntry* entry) {
+        if (AtomicFile::IsTemporaryName(name, kTemporaryStem)) open_->temporaries.emplace_back(name);
+        if (!entry) return;
+        const FileAttributes& a = entry->attributes;
+        const std::uint64_t flags = (a.directory ? kDirectory : 0) | (a.hidden ? kHidden : 0) |
+                                    (a.system ? kSystem : 0) | (a.readOnly ? kReadOnly : 0) |
+                                    (entry->unreachable ? kUnreachable : 0) | (entry->matches ? kMatches : 0);
+        open_->entries.push_back(open_->names.Add(name) << (kFlagBits + kSizeBits) |
+                                 std::uint64_t(name.size()) << kFlagBits | flags);
+    });
+}
+
+std::size_t Folder::Count() const { return open_->entries.size(); }
+
+std::u16string Folder::Name(std::size_t entry) const { return ProgramName(open_->HostNameOf(entry)); }
+
+ListedEntry Folder::Entry(std::size_t entry) const {
+    const std::uint64_t flags = open_->entries[entry];
+    ListedEntry listed;
+    listed.attributes.directory = flags & kDirectory;
+    listed.attributes.hidden = flags & kHidden;
+    listed.attributes.system = flags & kSystem;
+    listed.attributes.readOnly = flags & kReadOnly;
+    listed.unreachable = flags & kUnreachable;
+    listed.matches = flags & kMatches;
+    return listed;
+}
+
+void Folder::RemoveStaleTemporaries() const {
+    if (open_->dir.valid() && !open_->temporaries.empty()) AtomicFile::RemoveStale(open_->fd(), open_->temporaries);
 }
 
 // A file read ahead: its status and bytes as one open of it found them, and
 // how many things the batch had done that others may see when they were asked for.
 struct Ahead {
     enum class Stage { kLeft, kOpening, kReading, kRead };
-    std::size_t file = 0;  // which of the names
+    std::size_t file = 0;  // which of the files
     Stage stage = Stage::kLeft;
     std::string name;  // its host name, which the open reads
     int fd = -1;
@@ -137,27 +245,53 @@ enum Step : std::uint64_t { kOpenStep, kReadStep, kCloseStep };
 std::uint64_t Tag(std::size_t file, Step step) { return static_cast<std::uint64_t>(file) << 2 | step; }
 
 struct FolderReads::State {
-    State(const Folder::Open& folder, const std::vector<std::u16string>& names) : folder(folder), names(names) {}
+    State(const Folder::Open& folder, std::span<const std::uint32_t> files)
+        : folder(folder), files(files), ring(folder.walk.ring) {}
+    // What the kernel still makes of this folder's files writes into the
+    // slots; the files named ahead are named from the folder's descriptor.
+    ~State() {
+        if (ring) ring->Settle();
+        if (folder.walk.hinter) folder.walk.hinter->Drain();
+    }
 
     const Folder::Open& folder;
-    const std::vector<std::u16string>& names;
+    std::span<const std::uint32_t> files;
     std::size_t next = 0;
     // How many things the batch had done that others may see, at the last read.
     std::uint64_t seen = 0;
-    bool tried = false;  // whether a ring was asked for
-    // Two batches' room: one being handed over while the next is read.
-    std::vector<Ahead> slots = std::vector<Ahead>(2 * kAhead);
+    // Two batches' room: one being handed over while the next is read. Made
+    // with the first read through the ring: a folder of one file needs none.
+    std::vector<Ahead> slots;
     std::size_t started = 0;  // the files before it are read ahead, or were
-    // Last, so that it goes first: what is still in the kernel writes into the slots.
-    std::optional<Ring> ring;
+    std::size_t hinted = 0;   // the files before it are named to the kernel, or were
+    // The walk's: a failure drops it for the rest of the walk.
+    std::optional<Ring>& ring;
 
     Ahead& Slot(std::size_t file) { return slots[file % slots.size()]; }
 
+    std::string HostNameOf(std::size_t i) const { return std::string(folder.HostNameOf(files[i])); }
+
     FileRead ReadAtTurn(std::size_t i) const {
-        const std::u16string path = folder.folder + u"\\" + names[i];
-        std::optional<std::string> name = HostName(names[i]);
-        if (!folder.dir.valid() || !name) return ReadFileOnce(path);
-        return ReadAt(folder.dir.get(), *name, folder.host + "/" + *name, path);
+        const std::string name = HostNameOf(i);
+        return ReadAt(folder.fd(), name,
+                      [&] { return std::pair(folder.host + "/" + name, folder.folder + u"\\" + ProgramName(name)); });
+    }
+
+    // Without a ring, the files after i are named to the kernel, which reads
+    // them into its cache meanwhile, some at a time, from a thread of the
+    // walk's: each is still read at its turn, and finds there what it would
+    // have found anyway.
+    void Hint(std::size_t i) {
+        Walk::State& walk = folder.walk;
+        // Nothing ahead, or enough named already.
+        if (i + 1 >= files.size() || hinted >= files.size() || hinted > i + kAhead / 2) return;
+        if (!walk.hinter && !std::exchange(walk.hinterTried, true)) walk.hinter = Hinter::Make();
+        if (!walk.hinter) return;
+        const std::size_t end = std::min(files.size(), i + 1 + kAhead);
+        std::vector<std::string> names;
+        for (std::size_t k = std::max(hinted, i + 1); k < end; ++k) names.push_back(HostNameOf(k));
+        walk.hinter->Ask(folder.fd(), std::move(names));
+        hinted = end;
     }
 
     // Takes the ring's answers until done() holds; false when the ring fails.
@@ -192,7 +326,7 @@ struct FolderReads::State {
     // not go as planned is read at its turn; a ring that fails is given up
     // for the rest of the folder.
     void Start(std::size_t first) {
-        const std::size_t count = std::min<std::size_t>(kAhead, names.size() - first);
+        const std::size_t count = std::min<std::size_t>(kAhead, files.size() - first);
         std::vector<RingCall> calls;
         for (std::size_t i = first; i < first + count; ++i) {
             Ahead& file = Slot(i);
@@ -201,11 +335,9 @@ struct FolderReads::State {
             file.fd = -1;
             file.closing = false;
             file.stage = Ahead::Stage::kLeft;
-            std::optional<std::string> name = HostName(names[i]);
-            if (!name) continue;
-            file.name = std::move(*name);
+            file.name = HostNameOf(i);
             file.stage = Ahead::Stage::kOpening;
-            calls.push_back(RingCall::OpenAt(folder.dir.get(), file.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+            calls.push_back(RingCall::OpenAt(folder.fd(), file.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
             calls.back().tag = Tag(i, kOpenStep);
             // Until its answer comes, the file is not open.
             file.fd = -1;
@@ -261,8 +393,8 @@ struct FolderReads::State {
     }
 };
 
-FolderReads::FolderReads(const Folder& folder, const std::vector<std::u16string>& names)
-    : state_(std::make_unique<State>(*folder.open_, names)) {}
+FolderReads::FolderReads(const Folder& folder, std::span<const std::uint32_t> files)
+    : state_(std::make_unique<State>(*folder.open_, files)) {}
 
 FolderReads::~FolderReads() = default;
 
@@ -282,11 +414,13 @@ FileRead FolderReads::Next(std::uint64_t visible) {
     s.seen = visible;
     // Made at the first read, so that a walk that reads nothing, or a folder
     // of one file, has no ring to set up; nothing to be ahead of then.
-    if (!s.tried && s.folder.dir.valid() && s.names.size() - i > 1) {
-        s.tried = true;
-        s.ring = Ring::Make(4 * kAhead);
+    Walk::State& walk = s.folder.walk;
+    if (!walk.tried && s.files.size() - i > 1) {
+        walk.tried = true;
+        walk.ring = Ring::Make(4 * kAhead);
     }
     if (s.ring) {
+        if (s.slots.empty()) s.slots.resize(2 * kAhead);
         Ahead& file = s.Slot(i);
         if (i >= s.started || file.file != i || file.seen != s.seen) {
             // Read again from here what was asked for before the batch was
@@ -295,7 +429,7 @@ FileRead FolderReads::Next(std::uint64_t visible) {
             s.Start(i);
         }
         // The next batch on its way while this one is handed over.
-        if (s.ring && s.started < s.names.size() && s.started - i <= kAhead) s.Start(s.started);
+        if (s.ring && s.started < s.files.size() && s.started - i <= kAhead) s.Start(s.started);
         if (s.ring && !s.TakeUntil([&] { return file.stage != Ahead::Stage::kReading && !file.closing; })) {
             s.ring.reset();
         }
@@ -308,6 +442,7 @@ FileRead FolderReads::Next(std::uint64_t visible) {
             return read;
         }
     }
+    if (!s.ring) s.Hint(i);
     return s.ReadAtTurn(i);
 }
 

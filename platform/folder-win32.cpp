@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/error.h"
+#include "platform/file_mask.h"
 #include "platform/handle-win32.h"
 
 namespace platform {
@@ -94,24 +99,6 @@ FileRead ReadNamed(const std::wstring& name, std::u16string_view path, bool list
 
 FileRead ReadFileOnce(std::u16string_view path) { return ReadNamed(WidePath(path), path, false); }
 
-// Win32 opens nothing relative to a folder: the folder is held as the part
-// of the path every file's name follows, worked out once.
-struct Folder::Open {
-    std::u16string folder;
-    std::wstring prefix;
-};
-
-Folder::Folder(std::u16string_view folder) : open_(std::make_unique<Open>()) {
-    open_->folder = folder;
-    open_->prefix = Wide(folder) + L"\\";
-}
-
-Folder::~Folder() = default;
-
-std::vector<FolderEntry> Folder::List(std::u16string_view mask) const {
-    return FindFiles(open_->folder + u"\\" + std::u16string(mask));
-}
-
 namespace {
 
 // Files read ahead together, by as many threads, and the biggest one read
@@ -132,11 +119,16 @@ struct Ahead {
     FileRead read;
 };
 
-// The files ahead are read together, and all of them are done before the
-// batch has the first: between two turns nothing of the batch's reads holds a
-// file, which Windows would refuse another program to change or remove.
-struct FolderReads::State {
-    State(const Folder::Open& folder, const std::vector<std::u16string>& names) : folder(folder), names(names) {}
+// The threads that read files ahead, started at the first folder that has
+// files to be ahead of and kept for the rest of the walk. The system's own
+// lock and conditions: those of the C++ library wait through Wine's server,
+// these as the kernel's.
+struct Walk::State {
+    struct Asked {
+        std::wstring name;
+        std::u16string path;
+        Ahead* into;
+    };
 
     ~State() {
         ::AcquireSRWLockExclusive(&lock);
@@ -146,71 +138,149 @@ struct FolderReads::State {
         for (std::thread& reader : readers) reader.join();
     }
 
-    const Folder::Open& folder;
-    const std::vector<std::u16string>& names;
-    std::size_t next = 0;     // the file whose turn comes next
-    std::size_t started = 0;  // reads ahead asked for up to here
-    std::array<Ahead, kAhead> ahead;
-    std::vector<std::thread> readers;
+    // Whether there are readers, started now if need be.
+    bool Ready() {
+        if (tried) return !readers.empty();
+        tried = true;
+        try {
+            for (unsigned k = 0; k < kReaders; ++k) readers.emplace_back([this] { Reader(); });
+        } catch (const std::system_error&) {
+            // Fewer readers, or none: the files are read at their turns.
+        }
+        return !readers.empty();
+    }
 
-    // The system's own lock and conditions: those of the C++ library wait
-    // through Wine's server, these as the kernel's.
-    SRWLOCK lock = SRWLOCK_INIT;  // over the four below
-    CONDITION_VARIABLE asked = CONDITION_VARIABLE_INIT, done = CONDITION_VARIABLE_INIT;
-    std::deque<std::size_t> waiting;  // files asked for, not yet taken by a reader
-    unsigned reading = 0;
-    bool stop = false;
-
-    std::wstring NameOf(std::size_t i) const { return SystemPath(folder.prefix + Wide(names[i])); }
-    std::u16string PathOf(std::size_t i) const { return folder.folder + u"\\" + names[i]; }
-    Ahead& Slot(std::size_t i) { return ahead[i % kAhead]; }
+    // Each file of all read into its place, and all of them done.
+    void ReadAll(std::vector<Asked> all) {
+        ::AcquireSRWLockExclusive(&lock);
+        for (Asked& one : all) waiting.push_back(std::move(one));
+        ::WakeAllConditionVariable(&asked);
+        while (reading != 0 || !waiting.empty()) ::SleepConditionVariableSRW(&done, &lock, INFINITE, 0);
+        ::ReleaseSRWLockExclusive(&lock);
+    }
 
     void Reader() {
         ::AcquireSRWLockExclusive(&lock);
         for (;;) {
             while (!stop && waiting.empty()) ::SleepConditionVariableSRW(&asked, &lock, INFINITE, 0);
             if (stop) break;
-            Ahead& file = Slot(waiting.front());
+            const Asked one = std::move(waiting.front());
             waiting.pop_front();
             ++reading;
             ::ReleaseSRWLockExclusive(&lock);
             std::optional<FileRead> got;
             try {
-                got = ReadNamed(NameOf(file.file), PathOf(file.file), true, kAheadBytes);
+                got = ReadNamed(one.name, one.path, true, kAheadBytes);
             } catch (...) {
                 // Whatever it was, the read at the file's turn meets it again.
             }
             // Only a whole read is handed over; anything else is read again
             // at its turn, as it would have gone then.
-            file.whole = got && !got->error;
-            if (file.whole) file.read = std::move(*got);
+            one.into->whole = got && !got->error;
+            if (one.into->whole) one.into->read = std::move(*got);
             ::AcquireSRWLockExclusive(&lock);
             if (--reading == 0 && waiting.empty()) ::WakeConditionVariable(&done);
         }
         ::ReleaseSRWLockExclusive(&lock);
     }
 
+    bool tried = false;
+    std::vector<std::thread> readers;
+    SRWLOCK lock = SRWLOCK_INIT;  // over the four below
+    CONDITION_VARIABLE asked = CONDITION_VARIABLE_INIT, done = CONDITION_VARIABLE_INIT;
+    std::deque<Asked> waiting;  // files asked for, not yet taken by a reader
+    unsigned reading = 0;
+    bool stop = false;
+};
+
+Walk::Walk() : state_(std::make_unique<State>()) {}
+
+Walk::~Walk() = default;
+
+// Win32 opens nothing relative to a folder: the folder is held as the part
+// of the path every file's name follows, worked out once.
+struct Folder::Open {
+    explicit Open(Walk::State& walk) : walk(walk) {}
+
+    Walk::State& walk;
+    std::u16string folder;
+    std::wstring prefix;
+    std::vector<FolderEntry> entries;
+    std::vector<bool> matches;
+};
+
+Folder::Folder(Walk& walk, std::u16string_view folder) : open_(std::make_unique<Open>(*walk.state_)) {
+    open_->folder = folder;
+    open_->prefix = Wide(folder) + L"\\";
+}
+
+Folder::Folder(const Folder& parent, std::size_t, std::u16string_view path)
+    : open_(std::make_unique<Open>(parent.open_->walk)) {
+    open_->folder = path;
+    open_->prefix = Wide(path) + L"\\";
+}
+
+Folder::~Folder() = default;
+
+std::optional<FolderIdentity> Folder::Identity() const {
+    if (FolderListingError(open_->folder)) return std::nullopt;
+    return IdentityOf(open_->folder);
+}
+
+void Folder::List(std::u16string_view mask, bool subfolders) {
+    for (FolderEntry& entry : FindFiles(open_->folder + u"\\*.*")) {
+        const bool matches = MatchesMask(entry.name, mask);
+        if (!matches && !(subfolders && entry.attributes.directory)) continue;
+        open_->entries.push_back(std::move(entry));
+        open_->matches.push_back(matches);
+    }
+}
+
+std::size_t Folder::Count() const { return open_->entries.size(); }
+
+std::u16string Folder::Name(std::size_t entry) const { return open_->entries[entry].name; }
+
+ListedEntry Folder::Entry(std::size_t entry) const {
+    const FolderEntry& listed = open_->entries[entry];
+    return {listed.attributes, listed.unreachable, open_->matches[entry]};
+}
+
+void Folder::RemoveStaleTemporaries() const { platform::RemoveStaleTemporaries(open_->folder); }
+
+// The files ahead are read together, and all of them are done before the
+// batch has the first: between two turns nothing of the batch's reads holds a
+// file, which Windows would refuse another program to change or remove.
+struct FolderReads::State {
+    const Folder::Open& folder;
+    std::span<const std::uint32_t> files;
+    std::size_t next = 0;     // the file whose turn comes next
+    std::size_t started = 0;  // reads ahead asked for up to here
+    std::array<Ahead, kAhead> ahead{};
+
+    const std::u16string& NameOf(std::size_t i) const { return folder.entries[files[i]].name; }
+    std::wstring SystemNameOf(std::size_t i) const { return SystemPath(folder.prefix + Wide(NameOf(i))); }
+    std::u16string PathOf(std::size_t i) const { return folder.folder + u"\\" + NameOf(i); }
+    Ahead& Slot(std::size_t i) { return ahead[i % kAhead]; }
+
     // Reads the files from first on, as many as there are slots, the batch's
-    // count being seen, and waits until all of them are done.
+    // count being seen.
     void ReadAhead(std::size_t first, std::uint64_t seen) {
-        const std::size_t end = std::min(names.size(), first + kAhead);
-        ::AcquireSRWLockExclusive(&lock);
+        const std::size_t end = std::min(files.size(), first + kAhead);
+        std::vector<Walk::State::Asked> all;
         for (std::size_t i = first; i < end; ++i) {
             Ahead& file = Slot(i);
             file = Ahead{};
             file.file = i;
             file.seen = seen;
-            waiting.push_back(i);
+            all.push_back({SystemNameOf(i), PathOf(i), &file});
         }
         started = end;
-        ::WakeAllConditionVariable(&asked);
-        while (reading != 0 || !waiting.empty()) ::SleepConditionVariableSRW(&done, &lock, INFINITE, 0);
-        ::ReleaseSRWLockExclusive(&lock);
+        folder.walk.ReadAll(std::move(all));
     }
 };
 
-FolderReads::FolderReads(const Folder& folder, const std::vector<std::u16string>& names)
-    : state_(std::make_unique<State>(*folder.open_, names)) {}
+FolderReads::FolderReads(const Folder& folder, std::span<const std::uint32_t> files)
+    : state_(new State{*folder.open_, files}) {}
 
 FolderReads::~FolderReads() = default;
 
@@ -223,25 +293,20 @@ void FolderReads::Pass() {
 FileRead FolderReads::Next(std::uint64_t visible) {
     State& s = *state_;
     const std::size_t i = s.next++;
-    // Started at the first read, so that a walk that reads nothing, or a
-    // folder of one file, starts no thread; nothing to be ahead of then.
-    if (s.readers.empty() && s.names.size() - i > 1) {
-        try {
-            for (unsigned k = 0; k < kReaders; ++k) s.readers.emplace_back([&s] { s.Reader(); });
-        } catch (const std::system_error&) {
-            // Fewer readers, or none: the files are read at their turns.
-        }
-    }
-    if (!s.readers.empty()) {
+    // A folder of one file has nothing to be ahead of, and starts no thread.
+    if (s.files.size() - i > 1 || i < s.started) {
         Ahead& file = s.Slot(i);
         // Read again from here what was read before the batch was last seen.
-        if (i >= s.started || file.file != i || file.seen != visible) s.ReadAhead(i, visible);
-        const bool whole = file.whole;
-        FileRead read = std::move(file.read);
-        file = Ahead{};
-        if (whole) return read;
+        if ((i >= s.started || file.file != i || file.seen != visible) && s.folder.walk.Ready()) {
+            s.ReadAhead(i, visible);
+        }
+        if (file.file == i && file.seen == visible && file.whole) {
+            FileRead read = std::move(file.read);
+            file = Ahead{};
+            return read;
+        }
     }
-    return ReadNamed(s.NameOf(i), s.PathOf(i), true);
+    return ReadNamed(s.SystemNameOf(i), s.PathOf(i), true);
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,26 +33,69 @@ struct FileRead {
 // nothing: what went wrong is in the answer.
 FileRead ReadFileOnce(std::u16string_view path);
 
-// A folder held for a batch: its files are listed and read from it, not
-// looked up along their whole paths again. folder is as the walker names it
-// (folder, "\" and a name, so an empty one is the current drive's root). A
-// folder that cannot be opened lists nothing, and its files are read by
-// their paths.
+// What a walk keeps from one folder to the next: on POSIX, the ring through
+// which files are read ahead, made at the first folder that needs one, or,
+// where the kernel refuses a ring, the thread that names them ahead.
+class Walk {
+public:
+    Walk();
+    ~Walk();
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+private:
+    friend class Folder;
+    friend class FolderReads;
+    struct State;  // the backend's
+    std::unique_ptr<State> state_;
+};
+
+// One entry of a held folder's listing, but for its name.
+struct ListedEntry {
+    FileAttributes attributes;
+    // As FolderEntry::unreachable.
+    bool unreachable = false;
+    // Its name matches the mask; else it is listed only as a subfolder.
+    bool matches = false;
+};
+
+// A folder held for a walk: it is listed once, and its files and subfolders
+// are read and opened from it, not looked up along their whole paths again.
+// folder is as the walker names it (folder, "\" and a name, so an empty one
+// is the current drive's root). A folder that cannot be opened lists
+// nothing.
 class Folder {
 public:
-    explicit Folder(std::u16string_view folder);
+    Folder(Walk& walk, std::u16string_view folder);
+    // The subfolder that entry of parent's listing names; path is folder as
+    // the walker names it.
+    Folder(const Folder& parent, std::size_t entry, std::u16string_view path);
     ~Folder();
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
 
-    // What FindFiles(folder + "\" + mask) gives, but that a file the listing
-    // itself types as regular has its read-only attribute from the DOS
-    // attribute alone: its mode is not looked up.
-    std::vector<FolderEntry> List(std::u16string_view mask) const;
+    // What tells it from every other folder, links followed (see
+    // IdentityOf); nothing when it cannot be listed.
+    std::optional<FolderIdentity> Identity() const;
+
+    // Takes the listing, whole, in the order the file system gives it: the
+    // entries FindFiles(folder + "\" + mask) gives and, with subfolders, the
+    // folders among those FindFiles(folder + "\*.*") gives. A file the
+    // listing itself types as regular has its read-only attribute from the
+    // DOS attribute alone: its mode is not looked up; nor is a subfolder's.
+    // The names are held in one buffer, not a string each.
+    void List(std::u16string_view mask, bool subfolders);
+
+    std::size_t Count() const;
+    std::u16string Name(std::size_t entry) const;
+    ListedEntry Entry(std::size_t entry) const;
+
+    // RemoveStaleTemporaries(folder), from the listing.
+    void RemoveStaleTemporaries() const;
 
 private:
     friend class FolderReads;
-    struct Open;  // the backend's hold on the folder
+    struct Open;  // the backend's hold on the folder and its listing
     std::unique_ptr<Open> open_;
 };
 
@@ -66,14 +110,14 @@ private:
 // again at its turn; so is one that could not be read ahead whole.
 class FolderReads {
 public:
-    // names, as the folder's listing gave them, must outlive the reads.
-    // Nothing is read before the first Next.
-    FolderReads(const Folder& folder, const std::vector<std::u16string>& names);
+    // files, the entries of the folder's listing to read in that order,
+    // must outlive the reads. Nothing is read before the first Next.
+    FolderReads(const Folder& folder, std::span<const std::uint32_t> files);
     ~FolderReads();
     FolderReads(const FolderReads&) = delete;
     FolderReads& operator=(const FolderReads&) = delete;
 
-    // The read of the next file of names, the first one first; never past
+    // The read of the next file of files, the first one first; never past
     // the last. visible is how many things the batch has done so far that
     // others may see; it only ever grows.
     FileRead Next(std::uint64_t visible);

@@ -40,46 +40,45 @@ struct Batch {
     }
 };
 
-void WalkLevel(const std::u16string& folder, Batch& batch);
+void WalkLevel(platform::Folder& held, const std::u16string& folder, Batch& batch);
 
-void WalkSubfolders(const std::u16string& folder, Batch& batch) {
-    for (const platform::FolderEntry& entry : platform::FindFiles(folder + u"\\*.*")) {
+void WalkSubfolders(const platform::Folder& held, const std::u16string& folder, Batch& batch) {
+    for (std::size_t i = 0; i < held.Count(); ++i) {
+        const platform::ListedEntry entry = held.Entry(i);
         if (entry.attributes.system || !entry.attributes.directory) continue;
+        const std::u16string subfolder = folder + u"\\" + held.Name(i);
+        platform::Folder sub(held, i, subfolder);
         // A subfolder that cannot be listed would look empty.
-        const std::u16string subfolder = folder + u"\\" + entry.name;
-        std::optional<platform::FolderIdentity> identity;
-        if (entry.unreachable || platform::FolderListingError(subfolder) ||
-            !(identity = platform::IdentityOf(subfolder))) {
+        const std::optional<platform::FolderIdentity> identity = entry.unreachable ? std::nullopt : sub.Identity();
+        if (!identity) {
             batch.Unreachable(subfolder);
         } else if (!batch.entered.insert(*identity).second) {
             batch.observer.MetAgain(subfolder);
         } else {
-            WalkLevel(subfolder, batch);
+            WalkLevel(sub, subfolder, batch);
         }
     }
 }
 
-// Each listing is taken whole before check runs, so a file check renames or
-// moves is neither missed nor met again.
-void Walk(const std::u16string& folder, Batch& batch) {
-    batch.observer.Entering(folder);
-    if (batch.recurse) WalkSubfolders(folder, batch);
-    const platform::Folder held(folder);
-    std::vector<platform::FolderEntry> entries = held.List(batch.mask);
-    // The names to read move out of the listing: a big folder's are not kept twice.
-    std::vector<std::u16string> names;
-    std::vector<bool> reachable;
-    for (platform::FolderEntry& entry : entries) {
-        if (entry.attributes.hidden || entry.attributes.directory) continue;
-        reachable.push_back(!entry.unreachable);
-        names.push_back(std::move(entry.name));
+// The folder is listed once, whole, before any check runs, so a file check
+// renames or moves is neither missed nor met again.
+void Walk(platform::Folder& held, const std::u16string& folder, Batch& batch) {
+    held.List(batch.mask, batch.recurse);
+    batch.observer.Entering(folder, held);
+    if (batch.recurse) WalkSubfolders(held, folder, batch);
+    // The entries check is offered, by their place in the listing.
+    std::vector<std::uint32_t> files;
+    for (std::size_t i = 0; i < held.Count(); ++i) {
+        const platform::ListedEntry entry = held.Entry(i);
+        if (entry.matches && !entry.attributes.hidden && !entry.attributes.directory) {
+            files.push_back(static_cast<std::uint32_t>(i));
+        }
     }
-    entries.clear();
-    platform::FolderReads reads(held, names);
-    batch.observer.Listed(folder, names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::u16string path = folder + u"\\" + names[i];
-        if (!reachable[i]) {
+    platform::FolderReads reads(held, files);
+    batch.observer.Listed(folder, files.size());
+    for (const std::uint32_t i : files) {
+        const std::u16string path = folder + u"\\" + held.Name(i);
+        if (held.Entry(i).unreachable) {
             reads.Pass();
             batch.Unreachable(path);
         } else {
@@ -93,9 +92,9 @@ void Walk(const std::u16string& folder, Batch& batch) {
     batch.observer.FolderDone(folder);
 }
 
-void WalkLevel(const std::u16string& folder, Batch& batch) {
+void WalkLevel(platform::Folder& held, const std::u16string& folder, Batch& batch) {
     try {
-        Walk(folder, batch);
+        Walk(held, folder, batch);
     } catch (const std::exception& error) {
         throw platform::Error(u"Error ProcesaArchs: " + platform::MessageOf(error), error);
     }
@@ -106,10 +105,12 @@ void WalkLevel(const std::u16string& folder, Batch& batch) {
 bool ProcesaArchs(const std::u16string& folder, const std::u16string& mask, int& countTrue, const FileCheck& check,
                   int& countFalse, bool recurse, WalkObserver& observer) {
     Batch batch{mask, countTrue, check, countFalse, recurse, observer, {}};
+    platform::Walk walk;
+    platform::Folder top(walk, folder);
     if (recurse) {
-        if (std::optional<platform::FolderIdentity> top = platform::IdentityOf(folder)) batch.entered.insert(*top);
+        if (std::optional<platform::FolderIdentity> identity = top.Identity()) batch.entered.insert(*identity);
     }
-    WalkLevel(folder, batch);
+    WalkLevel(top, folder, batch);
     return true;
 }
 

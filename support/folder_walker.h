@@ -69,9 +69,12 @@ public:
     // (through a link, or a loop of links) has been walked in this call.
     virtual void MetAgain(const std::u16string& path) { static_cast<void>(path); }
 
-    // Each folder walked (the one given, then each subfolder), before any of
-    // its files is checked.
-    virtual void Entering(const std::u16string& folder) { static_cast<void>(folder); }
+    // Each folder walked (the one given, then each subfolder), as it is
+    // listed, before any of its files is checked.
+    virtual void Entering(const std::u16string& folder, const platform::Folder& held) {
+        static_cast<void>(folder);
+        static_cast<void>(held);
+    }
 
     // The listing of folder is taken, before any of its files is checked:
     // files is how many of them the walk will count, each told by Counted.

@@ -13,10 +13,10 @@ using platform::FolderReads;
 TEST_F(FolderReadsTest, WithoutTheKernelsRingEveryFileIsReadAtItsTurn) {
     const std::u16string mes = C(u"mes");
     const std::vector<std::u16string> names = MakeFiles(mes, 40);
-    const platform::Folder folder(mes);
     for (int refusal : {ENOSYS, EPERM}) {
+        const Held held(mes, names);
         const bool filtered = WithCallsFailing({{__NR_io_uring_setup, std::nullopt}}, refusal, [&] {
-            FolderReads reads(folder, names);
+            FolderReads reads(held.folder, held.files);
             ExpectEachAsNow(reads, mes, names);
         });
         if (!filtered) SKIP_WHERE_IT_CANNOT_RUN("no system call filter here");

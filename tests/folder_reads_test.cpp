@@ -28,6 +28,17 @@ std::vector<std::u16string> FolderReadsTest::MakeFiles(const std::u16string& fol
     return names;
 }
 
+FolderReadsTest::Held::Held(const std::u16string& folder, const std::vector<std::u16string>& names)
+    : folder(walk, folder) {
+    this->folder.List(u"*.*", false);
+    for (const std::u16string& name : names) {
+        std::uint32_t i = 0;
+        while (i < this->folder.Count() && this->folder.Name(i) != name) ++i;
+        EXPECT_LT(i, this->folder.Count()) << Utf8(name);
+        files.push_back(i);
+    }
+}
+
 std::string FolderReadsTest::Told(const platform::FileRead& read) {
     std::string told = read.lastWrite ? std::to_string(read.lastWrite->time_since_epoch().count()) : "no time";
     if (read.error) return told + " error " + ErrorOf([&] { std::rethrow_exception(read.error); });
@@ -55,11 +66,11 @@ TEST_F(FolderReadsTest, EveryFileComesAsItsOwnReadFindsIt) {
     std::vector<std::u16string> names = MakeFiles(mes, 70);
     WriteFile(Host(mes + u"\\" + names[3]), "");
     WriteFile(Host(mes + u"\\" + names[40]), std::string(5 << 20, 'g'));
+    const Held held(mes, names);
     fs::remove(Host(mes + u"\\" + names[41]));
     platform::AppendFile writer(mes + u"\\" + names[42]);
-    const platform::Folder folder(mes);
     for (bool passing : {false, true}) {
-        FolderReads reads(folder, names);
+        FolderReads reads(held.folder, held.files);
         ExpectEachAsNow(reads, mes, names, 0, 0, passing);
     }
     EXPECT_NE(Told(platform::ReadFileOnce(mes + u"\\" + names[42])).find(" error Cannot open file"), std::string::npos);
@@ -71,8 +82,8 @@ TEST_F(FolderReadsTest, EveryFileComesAsItsOwnReadFindsIt) {
 TEST_F(FolderReadsTest, AFileHandedOverIsNotHeldByItsRead) {
     const std::u16string mes = C(u"mes");
     const std::vector<std::u16string> names = MakeFiles(mes, 100);
-    const platform::Folder folder(mes);
-    FolderReads reads(folder, names);
+    const Held held(mes, names);
+    FolderReads reads(held.folder, held.files);
     for (const std::u16string& name : names) {
         const platform::FileRead read = reads.Next(0);
         EXPECT_EQ(ErrorOf([&] { platform::RewriteWholeFile(mes + u"\\" + name, "nuevo", std::nullopt, read.version); }),
@@ -86,8 +97,8 @@ TEST_F(FolderReadsTest, AFileHandedOverIsNotHeldByItsRead) {
 TEST_F(FolderReadsTest, AFileChangedOnceTheBatchWasSeenComesAsItIsThen) {
     const std::u16string mes = C(u"mes");
     std::vector<std::u16string> names = MakeFiles(mes, 70);
-    const platform::Folder folder(mes);
-    FolderReads reads(folder, names);
+    const Held listed(mes, names);
+    FolderReads reads(listed.folder, listed.files);
     ExpectEachAsNow(reads, mes, std::vector<std::u16string>(names.begin(), names.begin() + 1));
     WriteFile(Host(mes + u"\\" + names[1]), "otro contenido, mas largo que el primero");
     fs::remove(Host(mes + u"\\" + names[2]));

@@ -10,6 +10,15 @@
 
 class FolderReadsTest : public ScratchTest {
 protected:
+    // A folder as a walk holds it, listed, and the entries of names in
+    // their order.
+    struct Held {
+        Held(const std::u16string& folder, const std::vector<std::u16string>& names);
+        platform::Walk walk;
+        platform::Folder folder;
+        std::vector<std::uint32_t> files;
+    };
+
     // A folder of files n00.xml ... with contents of their own and a size
     // that grows with their number: the names.
     std::vector<std::u16string> MakeFiles(const std::u16string& folder, int count);

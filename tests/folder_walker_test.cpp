@@ -216,6 +216,24 @@ TEST_F(FolderWalkerTest, FilesTheCheckRenamesOrMovesAreMetOnce) {
     EXPECT_EQ(countTrue_, 50);
 }
 
+// A folder is listed before its subfolders are walked: what their checks
+// move up into it was met already.
+TEST_F(FolderWalkerTest, FilesASubfoldersCheckMovesUpAreMetOnce) {
+    for (int i = 0; i < 5; ++i) WriteFile(DriveC() / "mes" / "d" / ("f" + std::to_string(i) + ".xml"), "x");
+    WriteFile(DriveC() / "mes" / "a.xml", "x");
+
+    auto movesUp = [&](const std::u16string& path) {
+        seen_.push_back(path);
+        const std::u16string name = path.substr(path.find_last_of(u'\\'));
+        return path.find(u"\\d\\") == std::u16string::npos || platform::MoveWithoutReplacing(path, C(u"mes") + name);
+    };
+    EXPECT_TRUE(support::ProcesaArchs(C(u"mes"), u"*.xml", countTrue_, movesUp, countFalse_, true));
+    EXPECT_EQ(Sorted(seen_), (Paths{C(u"mes\\a.xml"), C(u"mes\\d\\f0.xml"), C(u"mes\\d\\f1.xml"), C(u"mes\\d\\f2.xml"),
+                                    C(u"mes\\d\\f3.xml"), C(u"mes\\d\\f4.xml")}));
+    EXPECT_EQ(countTrue_, 6);
+    EXPECT_TRUE(fs::exists(DriveC() / "mes" / "f4.xml"));
+}
+
 TEST_F(FolderWalkerTest, ARelativeFolderIsJoinedAsGiven) {
     WriteFile(DriveC() / "mes" / "b.xml", "x");
     fs::current_path(DriveC() / "mes");

@@ -18,7 +18,7 @@ struct WalkNotes : support::WalkObserver {
     void MetAgain(const std::u16string& path) override {
         if (metAgain) metAgain(path);
     }
-    void Entering(const std::u16string& folder) override {
+    void Entering(const std::u16string& folder, const platform::Folder&) override {
         if (entering) entering(folder);
     }
     void Listed(const std::u16string& folder, std::size_t files) override {
