@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <span>
 #include <utility>
 
@@ -95,7 +97,42 @@ FileRead ReadFileOnce(std::u16string_view path) {
     return ReadAt(AT_FDCWD, *host, [&] { return std::pair(*host, std::u16string(path)); });
 }
 
+namespace {
+
+// Whether the file system folder lies on answers each open from another
+// process or machine (FUSE, NFS, SMB, 9P, Ceph): one the ring made inline
+// would wait there, each in turn.
+bool OpensAway(int folder) {
+    struct statfs fs;
+    if (::fstatfs(folder, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0x65735546:  // FUSE
+        case 0x6969:      // NFS
+        case 0x517B:      // SMB
+        case 0xFF534D42:  // CIFS
+        case 0xFE534D42:  // SMB2
+        case 0x01021997:  // 9P
+        case 0x00C36400:  // Ceph
+            return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
 struct Walk::State {
+    // By device, whether its folders' opens are made on kernel threads, so
+    // that several wait at once; on a local disk an open made inline costs
+    // less than handing it over.
+    bool Aside(int folder) {
+        struct stat st;
+        if (::fstat(folder, &st) != 0) return false;
+        auto [known, added] = aside.try_emplace(st.st_dev, false);
+        if (added) known->second = OpensAway(folder);
+        return known->second;
+    }
+
+    std::map<dev_t, bool> aside;
     bool tried = false;  // whether a ring was asked for
     std::optional<Ring> ring;
     // Where there is no ring, the thread that names the files ahead.
@@ -191,6 +228,9 @@ std::optional<FolderIdentity> Folder::Identity() const {
 }
 
 void Folder::List(std::u16string_view mask, bool subfolders) {
+    open_->names = Names();
+    open_->entries.clear();
+    open_->temporaries.clear();
     if (!open_->dir.valid()) return;
     ListForWalk(open_->fd(), open_->host, mask, subfolders, [&](std::string_view name, const ListedEntry* entry) {
         if (AtomicFile::IsTemporaryName(name, kTemporaryStem)) open_->temporaries.emplace_back(name);
@@ -264,6 +304,7 @@ struct FolderReads::State {
     std::vector<Ahead> slots;
     std::size_t started = 0;  // the files before it are read ahead, or were
     std::size_t hinted = 0;   // the files before it are named to the kernel, or were
+    bool aside = false;       // opens and closes made on kernel threads
     // The walk's: a failure drops it for the rest of the walk.
     std::optional<Ring>& ring;
 
@@ -339,6 +380,7 @@ struct FolderReads::State {
             file.stage = Ahead::Stage::kOpening;
             calls.push_back(RingCall::OpenAt(folder.fd(), file.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
             calls.back().tag = Tag(i, kOpenStep);
+            calls.back().aside = aside;
             // Until its answer comes, the file is not open.
             file.fd = -1;
         }
@@ -375,6 +417,7 @@ struct FolderReads::State {
             calls.back().tag = Tag(i, kReadStep);
             calls.push_back(RingCall::Close(open.Release()));
             calls.back().tag = Tag(i, kCloseStep);
+            calls.back().aside = aside;
             file.closing = true;
         }
         const std::size_t taken = ok ? ring->Hand(calls) : 0;
@@ -420,7 +463,10 @@ FileRead FolderReads::Next(std::uint64_t visible) {
         walk.ring = Ring::Make(4 * kAhead);
     }
     if (s.ring) {
-        if (s.slots.empty()) s.slots.resize(2 * kAhead);
+        if (s.slots.empty()) {
+            s.slots.resize(2 * kAhead);
+            s.aside = walk.Aside(s.folder.fd());
+        }
         Ahead& file = s.Slot(i);
         if (i >= s.started || file.file != i || file.seen != s.seen) {
             // Read again from here what was asked for before the batch was

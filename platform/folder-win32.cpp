@@ -228,6 +228,8 @@ std::optional<FolderIdentity> Folder::Identity() const {
 }
 
 void Folder::List(std::u16string_view mask, bool subfolders) {
+    open_->entries.clear();
+    open_->matches.clear();
     for (FolderEntry& entry : FindFiles(open_->folder + u"\\*.*")) {
         const bool matches = MatchesMask(entry.name, mask);
         if (!matches && !(subfolders && entry.attributes.directory)) continue;

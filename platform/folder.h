@@ -83,7 +83,8 @@ public:
     // folders among those FindFiles(folder + "\*.*") gives. A file the
     // listing itself types as regular has its read-only attribute from the
     // DOS attribute alone: its mode is not looked up; nor is a subfolder's.
-    // The names are held in one buffer, not a string each.
+    // The names are held in one buffer, not a string each. A listing taken
+    // again takes the place of the one before.
     void List(std::u16string_view mask, bool subfolders);
 
     std::size_t Count() const;

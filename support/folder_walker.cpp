@@ -42,7 +42,9 @@ struct Batch {
 
 void WalkLevel(platform::Folder& held, const std::u16string& folder, Batch& batch);
 
-void WalkSubfolders(const platform::Folder& held, const std::u16string& folder, Batch& batch) {
+// Whether a subfolder was walked.
+bool WalkSubfolders(const platform::Folder& held, const std::u16string& folder, Batch& batch) {
+    bool walked = false;
     for (std::size_t i = 0; i < held.Count(); ++i) {
         const platform::ListedEntry entry = held.Entry(i);
         if (entry.attributes.system || !entry.attributes.directory) continue;
@@ -56,16 +58,20 @@ void WalkSubfolders(const platform::Folder& held, const std::u16string& folder, 
             batch.observer.MetAgain(subfolder);
         } else {
             WalkLevel(sub, subfolder, batch);
+            walked = true;
         }
     }
+    return walked;
 }
 
-// The folder is listed once, whole, before any check runs, so a file check
-// renames or moves is neither missed nor met again.
+// The folder's files are listed whole before any of their checks runs, so a
+// file a check renames or moves is neither missed nor met again. One listing
+// serves the subfolders and the files, but where subfolders were walked:
+// the files are those of the folder as their checks left it.
 void Walk(platform::Folder& held, const std::u16string& folder, Batch& batch) {
     held.List(batch.mask, batch.recurse);
     batch.observer.Entering(folder, held);
-    if (batch.recurse) WalkSubfolders(held, folder, batch);
+    if (batch.recurse && WalkSubfolders(held, folder, batch)) held.List(batch.mask, false);
     // The entries check is offered, by their place in the listing.
     std::vector<std::uint32_t> files;
     for (std::size_t i = 0; i < held.Count(); ++i) {

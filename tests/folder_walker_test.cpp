@@ -10,6 +10,7 @@
 #include "platform/error.h"
 #include "platform/file_ops.h"
 #include "platform/filesystem.h"
+#include "platform/number_text.h"
 #include "support/folder_walker.h"
 #include "tests/scratch.h"
 #include "tests/walk_notes.h"
@@ -216,9 +217,9 @@ TEST_F(FolderWalkerTest, FilesTheCheckRenamesOrMovesAreMetOnce) {
     EXPECT_EQ(countTrue_, 50);
 }
 
-// A folder is listed before its subfolders are walked: what their checks
-// move up into it was met already.
-TEST_F(FolderWalkerTest, FilesASubfoldersCheckMovesUpAreMetOnce) {
+// A folder's files are listed once its subfolders are walked: what their
+// checks move up into it comes in its file pass.
+TEST_F(FolderWalkerTest, FilesASubfoldersCheckMovesUpComeInTheFolderAfter) {
     for (int i = 0; i < 5; ++i) WriteFile(DriveC() / "mes" / "d" / ("f" + std::to_string(i) + ".xml"), "x");
     WriteFile(DriveC() / "mes" / "a.xml", "x");
 
@@ -228,10 +229,14 @@ TEST_F(FolderWalkerTest, FilesASubfoldersCheckMovesUpAreMetOnce) {
         return path.find(u"\\d\\") == std::u16string::npos || platform::MoveWithoutReplacing(path, C(u"mes") + name);
     };
     EXPECT_TRUE(support::ProcesaArchs(C(u"mes"), u"*.xml", countTrue_, movesUp, countFalse_, true));
-    EXPECT_EQ(Sorted(seen_), (Paths{C(u"mes\\a.xml"), C(u"mes\\d\\f0.xml"), C(u"mes\\d\\f1.xml"), C(u"mes\\d\\f2.xml"),
-                                    C(u"mes\\d\\f3.xml"), C(u"mes\\d\\f4.xml")}));
-    EXPECT_EQ(countTrue_, 6);
-    EXPECT_TRUE(fs::exists(DriveC() / "mes" / "f4.xml"));
+    Paths expected{C(u"mes\\a.xml")};
+    for (int i = 0; i < 5; ++i) {
+        const std::u16string name = u"f" + platform::DecimalText(i) + u".xml";
+        expected.push_back(C(u"mes\\d\\") + name);
+        expected.push_back(C(u"mes\\") + name);
+    }
+    EXPECT_EQ(Sorted(seen_), Sorted(expected));
+    EXPECT_EQ(countTrue_, 11);
 }
 
 TEST_F(FolderWalkerTest, ARelativeFolderIsJoinedAsGiven) {
