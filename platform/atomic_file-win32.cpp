@@ -179,7 +179,7 @@ void AtomicFile::RemoveStale(const std::wstring& folder, const std::wstring& ste
         Handle file(::CreateFileW(SystemPath(folder + name).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         DWORD attributes;
-        if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK || !AttributesOf(file.get(), attributes) ||
+        if (!file.valid() || IsDevice(file.get()) || !AttributesOf(file.get(), attributes) ||
             (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
             continue;
         }

@@ -115,7 +115,7 @@ std::optional<FileTime> LastWriteTime(std::u16string_view path) {
             (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
             return std::nullopt;
         }
-        return FromFiletime(FILETIME{DWORD(basic.LastWriteTime.LowPart), DWORD(basic.LastWriteTime.HighPart)});
+        return FromFiletime(FiletimeOf(basic.LastWriteTime));
     }
     // Held by another process that shares nothing: its folder entry still tells.
     if (::GetLastError() != ERROR_SHARING_VIOLATION) return std::nullopt;

@@ -33,10 +33,6 @@ std::optional<FileTime> EntryTime(const std::wstring& name) {
     return TimeOf(entry.dwFileAttributes, entry.ftLastWriteTime);
 }
 
-// Whether what is open is a device under a file's name (CON, NUL, a pipe):
-// no file, and reading CON would wait for the keyboard.
-bool IsDevice(HANDLE file) { return ::GetFileType(file) != FILE_TYPE_DISK; }
-
 // name read as ReadWholeFile reads it. The device test asks the volume, which
 // a share answers over the network; a name from a folder's listing is only
 // asked where the file tells no facts or no size, as every device does. A

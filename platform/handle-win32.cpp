@@ -54,8 +54,7 @@ std::optional<FileFacts> FactsOf(HANDLE file) {
         ::SetLastError(::RtlNtStatusToDosError(asked));
         return std::nullopt;
     }
-    auto ticks = [](const LARGE_INTEGER& time) { return FILETIME{DWORD(time.LowPart), DWORD(time.HighPart)}; };
-    return FileFacts{basic.FileAttributes, ticks(basic.LastWriteTime), std::uint64_t(basic.ChangeTime.QuadPart),
+    return FileFacts{basic.FileAttributes, FiletimeOf(basic.LastWriteTime), std::uint64_t(basic.ChangeTime.QuadPart),
                      std::uint64_t(standard.EndOfFile.QuadPart), std::uint64_t(index.QuadPart)};
 }
 

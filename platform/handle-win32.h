@@ -107,6 +107,12 @@ std::wstring CalledPath(Call call) {
 // a FileTime cannot hold.
 std::optional<FileTime> FromFiletime(const FILETIME& time);
 FILETIME ToFiletime(FileTime time);
+// The same ticks as the by-handle queries (FILE_BASIC_INFO) give them.
+inline FILETIME FiletimeOf(const LARGE_INTEGER& ticks) { return {DWORD(ticks.LowPart), DWORD(ticks.HighPart)}; }
+
+// A device under a file's name (CON, NUL, a pipe) is no file: reading CON
+// would wait for the keyboard.
+inline bool IsDevice(HANDLE file) { return ::GetFileType(file) != FILE_TYPE_DISK; }
 
 // What a batch asks of an open file, from queries the file system answers
 // from the file alone. GetFileInformationByHandle also asks the volume for

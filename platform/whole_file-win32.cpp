@@ -19,10 +19,6 @@ namespace platform {
 
 namespace {
 
-// A device under a file's name (CON, NUL, a pipe) is no file: reading CON
-// would wait for the keyboard.
-bool IsDiskFile(HANDLE file) { return ::GetFileType(file) == FILE_TYPE_DISK; }
-
 // Where an open file lies, links followed, as a full path.
 std::wstring FinalPath(HANDLE file) {
     return CalledPath([&](wchar_t* buffer, DWORD room) {
@@ -124,7 +120,7 @@ Held HoldForRewrite(std::u16string_view path, const std::optional<FileVersion>& 
         // Root may open what Windows would refuse a user, and the system
         // refuses no hidden or system file opened this way.
         const std::optional<FileFacts> facts =
-            IsDiskFile(held.original.get()) ? FactsOf(held.original.get()) : std::nullopt;
+            !IsDevice(held.original.get()) ? FactsOf(held.original.get()) : std::nullopt;
         if (!facts || (facts->attributes & kRefusedAttributes) != 0) throw FileCreateError(path, kErrorAccessDenied);
         // Held without sharing writes or deletes, the file can be neither
         // changed nor put out of its name's place while it is open.
