@@ -9,6 +9,7 @@ namespace {
 class PosixClock final : public Clock {
 public:
     std::chrono::system_clock::time_point Now() const override { return std::chrono::system_clock::now(); }
+    std::chrono::steady_clock::time_point Steady() const override { return std::chrono::steady_clock::now(); }
     std::chrono::seconds UtcOffset() const override {
         std::time_t now = std::time(nullptr);
         std::tm local{};

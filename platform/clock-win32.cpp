@@ -9,6 +9,7 @@ namespace {
 class WindowsClock final : public Clock {
 public:
     std::chrono::system_clock::time_point Now() const override { return std::chrono::system_clock::now(); }
+    std::chrono::steady_clock::time_point Steady() const override { return std::chrono::steady_clock::now(); }
     // The biases count minutes from local time to UTC.
     std::chrono::seconds UtcOffset() const override {
         TIME_ZONE_INFORMATION zone;

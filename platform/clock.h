@@ -15,6 +15,9 @@ public:
     virtual std::chrono::system_clock::time_point Now() const = 0;
     // The offset from UTC in force now (not on some other date).
     virtual std::chrono::seconds UtcOffset() const = 0;
+    // A clock that never goes back, to time how long something took by; not
+    // the time of day.
+    virtual std::chrono::steady_clock::time_point Steady() const = 0;
 };
 
 // The system's own, of the backend.

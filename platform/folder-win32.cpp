@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/file_mask.h"
 #include "platform/handle-win32.h"
@@ -104,6 +106,16 @@ constexpr std::size_t kAhead = 32;
 constexpr unsigned kReaders = 8;
 constexpr std::uint64_t kAheadBytes = 256u << 10;
 
+// A read at its turn this long waited for something: on a local disk a read
+// costs a fraction of it, and threads would only add their own cost, while a
+// scanner's first look or a share's round trips cost more. Once most reads
+// of a span are slow, or one waited very long, the walk reads ahead; a stall
+// of a few reads (the machine busy a moment) is not enough.
+constexpr std::chrono::steady_clock::duration kSlowRead = std::chrono::milliseconds(1);
+constexpr std::chrono::steady_clock::duration kStalledRead = std::chrono::milliseconds(50);
+constexpr unsigned kPacedReads = 16;
+constexpr unsigned kSlowReadsToReadAhead = 8;
+
 }  // namespace
 
 // A file read ahead: the read as one open of it found it, and how many
@@ -115,10 +127,10 @@ struct Ahead {
     FileRead read;
 };
 
-// The threads that read files ahead, started at the first folder that has
-// files to be ahead of and kept for the rest of the walk. The system's own
-// lock and conditions: those of the C++ library wait through Wine's server,
-// these as the kernel's.
+// The threads that read files ahead, started once files read at their turns
+// came slowly, and kept for the rest of the walk. The system's own lock and
+// conditions: those of the C++ library wait through Wine's server, these as
+// the kernel's.
 struct Walk::State {
     struct Asked {
         std::wstring name;
@@ -134,8 +146,22 @@ struct Walk::State {
         for (std::thread& reader : readers) reader.join();
     }
 
-    // Whether there are readers, started now if need be.
+    // A file read at its turn, and whether that was slow.
+    FileRead ReadAtTurn(const std::wstring& name, std::u16string_view path) {
+        const Clock& clock = CurrentClock();
+        const auto start = clock.Steady();
+        FileRead read = ReadNamed(name, path, true);
+        const auto took = clock.Steady() - start;
+        slowReads += took >= kSlowRead;
+        slow = slow || took >= kStalledRead || slowReads >= kSlowReadsToReadAhead;
+        if (++pacedReads == kPacedReads) pacedReads = slowReads = 0;
+        return read;
+    }
+
+    // Whether files are read ahead: they came slowly, and there are readers,
+    // started now if need be.
     bool Ready() {
+        if (!slow) return false;
         if (tried) return !readers.empty();
         tried = true;
         try {
@@ -180,6 +206,10 @@ struct Walk::State {
         ::ReleaseSRWLockExclusive(&lock);
     }
 
+    // Kept by the walk's own thread alone.
+    unsigned pacedReads = 0;  // reads at their turns in this span,
+    unsigned slowReads = 0;   // and how many of them were slow
+    bool slow = false;
     bool tried = false;
     std::vector<std::thread> readers;
     SRWLOCK lock = SRWLOCK_INIT;  // over the four below
@@ -291,7 +321,7 @@ void FolderReads::Pass() {
 FileRead FolderReads::Next(std::uint64_t visible) {
     State& s = *state_;
     const std::size_t i = s.next++;
-    // A folder of one file has nothing to be ahead of, and starts no thread.
+    // A folder of one file has nothing to be ahead of.
     if (s.files.size() - i > 1 || i < s.started) {
         Ahead& file = s.Slot(i);
         // Read again from here what was read before the batch was last seen.
@@ -304,7 +334,7 @@ FileRead FolderReads::Next(std::uint64_t visible) {
             return read;
         }
     }
-    return ReadNamed(s.SystemNameOf(i), s.PathOf(i), true);
+    return s.folder.walk.ReadAtTurn(s.SystemNameOf(i), s.PathOf(i));
 }
 
 }  // namespace platform

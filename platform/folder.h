@@ -35,7 +35,9 @@ FileRead ReadFileOnce(std::u16string_view path);
 
 // What a walk keeps from one folder to the next: on POSIX, the ring through
 // which files are read ahead, made at the first folder that needs one, or,
-// where the kernel refuses a ring, the thread that names them ahead.
+// where the kernel refuses a ring, the thread that names them ahead; on
+// Windows, how fast files were read at their turns, and the threads that read
+// them ahead once that was slow (timed by CurrentClock's Steady).
 class Walk {
 public:
     Walk();

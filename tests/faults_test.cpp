@@ -174,43 +174,49 @@ TEST_F(FaultsTest, AFileChangedBetweenTheListingAndItsCheckEndsTheBatchAndHarmsN
          true},
     };
     int folder = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::remove_all(Host(kDefaultLogFolder));
-        const std::u16string mes = C(u"mes" + platform::DecimalText(folder++));
-        MakeInvoices(mes, 4);
-        // In the order the batch meets them: the first has no stamp, so its
-        // line comes at once, while the others are still to be checked (and
-        // may have been read ahead); the second is repaired, but not yet in
-        // place, when the third, changed at that line, ends the batch; the
-        // fourth comes after.
-        std::vector<std::u16string> met;
-        for (const platform::FolderEntry& entry : platform::FindFiles(mes + u"\\*.xml")) {
-            met.push_back(mes + u"\\" + entry.name);
-        }
-        ASSERT_EQ(met.size(), 4u);
-        WriteFile(Host(met[0]), "<cfdi:Comprobante/>\r\n");
-        const std::u16string victim = met[2];
-        std::u16string expectedError;
-        std::shared_ptr<void> holder;
-        BatchRun run;
-        bool ran = AsOrdinaryUser([&] {
-            run = RunBatch(mes, [&](const std::string&, std::size_t shown) {
-                if (shown == 1) expectedError = c.change(victim, holder);
+    // Read at their turns, or read ahead (as where reads at their turns come
+    // slowly).
+    const PacedClock quick{std::chrono::milliseconds(0)}, slow{std::chrono::milliseconds(100)};
+    for (const PacedClock* pace : {&quick, &slow}) {
+        platform::SetClock(pace);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (pace == &slow ? ", read ahead" : ""));
+            fs::remove_all(Host(kDefaultLogFolder));
+            const std::u16string mes = C(u"mes" + platform::DecimalText(folder++));
+            MakeInvoices(mes, 4);
+            // In the order the batch meets them: the first has no stamp, so its
+            // line comes at once, while the others are still to be checked (and
+            // may have been read ahead); the second is repaired, but not yet in
+            // place, when the third, changed at that line, ends the batch; the
+            // fourth comes after.
+            std::vector<std::u16string> met;
+            for (const platform::FolderEntry& entry : platform::FindFiles(mes + u"\\*.xml")) {
+                met.push_back(mes + u"\\" + entry.name);
+            }
+            ASSERT_EQ(met.size(), 4u);
+            WriteFile(Host(met[0]), "<cfdi:Comprobante/>\r\n");
+            const std::u16string victim = met[2];
+            std::u16string expectedError;
+            std::shared_ptr<void> holder;
+            BatchRun run;
+            bool ran = AsOrdinaryUser([&] {
+                run = RunBatch(mes, [&](const std::string&, std::size_t shown) {
+                    if (shown == 1) expectedError = c.change(victim, holder);
+                });
             });
-        });
-        if (!ran) SKIP_WHERE_IT_CANNOT_RUN("no thread that permission bits bind");
-        holder.reset();
-        EXPECT_EQ(Utf8(run.error), Utf8(u"Error ProcesaArchs: " + expectedError));
-        EXPECT_EQ(run.checking, victim);
-        EXPECT_EQ(run.shown, (std::vector<std::string>{Utf8(u"No tiene TFD " + met[0]), kRepairLine + Utf8(met[1])}));
-        EXPECT_EQ(StateOf(met[1]), State::kRepaired);
-        if (c.stillAnInvoice) {
-            EXPECT_EQ(StateOf(victim), State::kOld);
+            if (!ran) SKIP_WHERE_IT_CANNOT_RUN("no thread that permission bits bind");
+            holder.reset();
+            EXPECT_EQ(Utf8(run.error), Utf8(u"Error ProcesaArchs: " + expectedError));
+            EXPECT_EQ(run.checking, victim);
+            EXPECT_EQ(run.shown, (std::vector<std::string>{Utf8(u"No tiene TFD " + met[0]), kRepairLine + Utf8(met[1])}));
+            EXPECT_EQ(StateOf(met[1]), State::kRepaired);
+            if (c.stillAnInvoice) {
+                EXPECT_EQ(StateOf(victim), State::kOld);
+            }
+            EXPECT_EQ(StateOf(met[3]), State::kOld);
+            EXPECT_EQ(LogLines(kDefaultLogFolder), Logged(run));
+            EXPECT_EQ(Temporaries(mes), std::vector<std::string>{});
         }
-        EXPECT_EQ(StateOf(met[3]), State::kOld);
-        EXPECT_EQ(LogLines(kDefaultLogFolder), Logged(run));
-        EXPECT_EQ(Temporaries(mes), std::vector<std::string>{});
     }
 }
 

@@ -8,8 +8,16 @@
 #include "platform/folder.h"
 #include "tests/scratch.h"
 
+// Where reading ahead waits for reads at their turns to come slowly, every
+// test's reads look slow, so that they are read ahead from the second file
+// on.
 class FolderReadsTest : public ScratchTest {
 protected:
+    void SetUp() override {
+        ScratchTest::SetUp();
+        platform::SetClock(&slow_);
+    }
+
     // A folder as a walk holds it, listed, and the entries of names in
     // their order.
     struct Held {
@@ -32,4 +40,6 @@ protected:
     static void ExpectEachAsNow(platform::FolderReads& reads, const std::u16string& folder,
                                 const std::vector<std::u16string>& names, std::size_t from = 0,
                                 std::uint64_t visible = 0, bool passing = false);
+
+    PacedClock slow_{std::chrono::milliseconds(100)};
 };

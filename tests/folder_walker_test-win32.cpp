@@ -112,26 +112,31 @@ TEST_F(FolderWalkerWin32Test, ANameThatOpensADeviceIsRefusedAsNoFile) {
     for (int i = 0; i < 40; ++i) WriteFile(DriveC() / "mes" / ("a" + std::to_string(i) + ".xml"), "x");
     const std::wstring device = MakeUnixFile(C(u"mes"), u"nul.xml");
     if (device.empty()) SKIP_WHERE_IT_CANNOT_RUN("not under Wine");
-    std::vector<std::pair<std::u16string, unsigned>> refused;
-    int done = 0;
-    int notDone = 0;
-    support::ProcesaArchs(
-        C(u"mes"), u"*.xml", done,
-        [&](const std::u16string& path, support::FileAtTurn& file) {
-            const platform::FileRead read = file.Read();
-            if (!read.error) return read.bytes == "x";
-            try {
-                std::rethrow_exception(read.error);
-            } catch (const platform::Error& error) {
-                refused.emplace_back(path, error.code());
-            }
-            return false;
-        },
-        notDone, false);
-    std::sort(refused.begin(), refused.end());
-    const std::vector<std::pair<std::u16string, unsigned>> expected{{C(u"mes\\nul.xml"), 5}};
-    EXPECT_EQ(refused, expected);
-    EXPECT_EQ(done, 40);
+    const PacedClock quick{std::chrono::milliseconds(0)}, slow{std::chrono::milliseconds(100)};
+    for (const PacedClock* pace : {&quick, &slow}) {
+        SCOPED_TRACE(pace == &slow ? "reads come slowly" : "reads come quickly");
+        platform::SetClock(pace);
+        std::vector<std::pair<std::u16string, unsigned>> refused;
+        int done = 0;
+        int notDone = 0;
+        support::ProcesaArchs(
+            C(u"mes"), u"*.xml", done,
+            [&](const std::u16string& path, support::FileAtTurn& file) {
+                const platform::FileRead read = file.Read();
+                if (!read.error) return read.bytes == "x";
+                try {
+                    std::rethrow_exception(read.error);
+                } catch (const platform::Error& error) {
+                    refused.emplace_back(path, error.code());
+                }
+                return false;
+            },
+            notDone, false);
+        std::sort(refused.begin(), refused.end());
+        const std::vector<std::pair<std::u16string, unsigned>> expected{{C(u"mes\\nul.xml"), 5}};
+        EXPECT_EQ(refused, expected);
+        EXPECT_EQ(done, 40);
+    }
     // By its Unix name, or the scratch folder's removal would open the device.
     EXPECT_TRUE(::DeleteFileW(device.c_str()));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -13,7 +14,8 @@
 
 #include "platform/clock.h"
 
-// A clock that stands still at a chosen local time.
+// A clock that stands still at a chosen local time; nothing takes any time by
+// it.
 class FixedClock final : public platform::Clock {
 public:
     // Local date and time with the offset from UTC in force.
@@ -21,10 +23,28 @@ public:
              std::chrono::seconds offset = std::chrono::seconds(0));
     std::chrono::system_clock::time_point Now() const override { return now_; }
     std::chrono::seconds UtcOffset() const override { return offset_; }
+    std::chrono::steady_clock::time_point Steady() const override { return {}; }
 
 private:
     std::chrono::system_clock::time_point now_{};
     std::chrono::seconds offset_{0};
+};
+
+// The real time of day, by which every span timed lasts one step: with a
+// step of 100 ms, reads at their turns look slow from the first; with none,
+// quick.
+class PacedClock final : public platform::Clock {
+public:
+    explicit PacedClock(std::chrono::milliseconds step) : step_(step) {}
+    std::chrono::system_clock::time_point Now() const override { return std::chrono::system_clock::now(); }
+    std::chrono::seconds UtcOffset() const override { return platform::SystemClock().UtcOffset(); }
+    std::chrono::steady_clock::time_point Steady() const override {
+        return std::chrono::steady_clock::time_point(step_ * ++calls_);
+    }
+
+private:
+    std::chrono::milliseconds step_;
+    mutable std::atomic<long long> calls_{0};
 };
 
 // A file's time as the file system keeps it, to the 100 ns Windows keeps; it
