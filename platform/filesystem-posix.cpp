@@ -68,10 +68,15 @@ struct XattrArgs {
 };
 std::atomic<bool> getXattrAtMissing{false};
 
+// The answer of an attribute's read for a file that has none.
+bool Absent(int error) { return error == ENODATA || error == EOPNOTSUPP; }
+
 // The entry name of the folder open as dir, looked up from there rather than
 // along the whole path again where the kernel can. Any answer but the
 // attribute, its absence or a short buffer is asked again by the path: an
-// older kernel says ENOSYS, a container's syscall filter EPERM. What made
+// older kernel says ENOSYS, a container's syscall filter EPERM. A file
+// system that keeps no such attributes at all (sshfs, some shares) says so
+// once the name was found, which is the attribute's absence too. What made
 // the last read fail, but for the attribute's absence, goes to failed (0
 // for nothing).
 unsigned DosAttributesAt(int dir, const char* name, const std::string& hostPath, int& failed) {
@@ -80,7 +85,7 @@ unsigned DosAttributesAt(int dir, const char* name, const std::string& hostPath,
         unsigned attributes = DosAttributes([&](char* value, std::size_t size) -> ssize_t {
             XattrArgs args{reinterpret_cast<std::uintptr_t>(value), static_cast<std::uint32_t>(size), 0};
             long got = ::syscall(SYS_getxattrat, dir, name, 0, "user.DOSATTRIB", &args, sizeof args);
-            if (got < 0 && errno != ENODATA && errno != ERANGE) failed = errno;
+            if (got < 0 && !Absent(errno) && errno != ERANGE) failed = errno;
             return got;
         });
         if (failed == 0) return attributes;
@@ -89,7 +94,7 @@ unsigned DosAttributesAt(int dir, const char* name, const std::string& hostPath,
     }
     return DosAttributes([&](char* value, std::size_t size) {
         const ssize_t got = ::getxattr(hostPath.c_str(), "user.DOSATTRIB", value, size);
-        if (got < 0 && errno != ENODATA && errno != ERANGE) failed = errno;
+        if (got < 0 && !Absent(errno) && errno != ERANGE) failed = errno;
         return got;
     });
 }
