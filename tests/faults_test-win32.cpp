@@ -85,8 +85,10 @@ namespace {
 using FaultsWin32Test = FaultsTest;
 
 // The registry editor, or another program, may take the setting or its key
-// away while a batch runs: the next line writes the default back and goes there.
+// away while a batch runs: the next line writes the default back and goes
+// there; or it may make the key again, and the next line goes where it says.
 TEST_F(FaultsWin32Test, ALogFolderSettingRemovedUnderABatchGivesWayToTheDefault) {
+    const std::u16string again = C(u"otra");
     auto defaultWritten = [] {
         EXPECT_EQ(support::LeeRegStr(u"tulvo", u"DirBitacora"), kDefaultLogFolder + u"\\");
     };
@@ -105,6 +107,12 @@ TEST_F(FaultsWin32Test, ALogFolderSettingRemovedUnderABatchGivesWayToTheDefault)
                            kDefaultLogFolder, u"", defaultWritten},
              SettingChange{"its key deleted", [] { DeleteTree(L"Software\\Velmor\\tulvo"); }, kDefaultLogFolder, u"",
                            defaultWritten},
+             SettingChange{"its key deleted and made again, naming another folder",
+                           [&] {
+                               DeleteTree(L"Software\\Velmor\\tulvo");
+                               support::EscribeRegStr(u"tulvo", u"DirBitacora", again);
+                           },
+                           again, u""},
          }) {
         ExpectABatchAcrossASettingChange(c);
     }
