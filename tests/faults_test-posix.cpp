@@ -89,6 +89,8 @@ void ForgetSettings() { fs::remove(platform::PrefixPath() + "/system.reg"); }
 
 // Without the mounted drive S: (mounting needs root), a folder in /dev/shm,
 // which an ordinary user may write, as drive R:.
+std::shared_ptr<void> FaultsTest::HoldTheFirstFile(const std::u16string&) { return nullptr; }
+
 std::u16string FaultsTest::FastFolder() {
     if (std::optional<std::u16string> mounted = OtherVolume()) return *mounted;
     if (!fastFolder_) {

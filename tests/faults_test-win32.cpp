@@ -1,6 +1,11 @@
 #include <windows.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "platform/error.h"
+#include "platform/filesystem.h"
 #include "support/registry_store.h"
 #include "tests/companion-win32.h"
 #include "tests/faults_test.h"
@@ -76,6 +81,17 @@ bool AsOrdinaryUser(const std::function<void()>& call) {
 }
 
 void ForgetSettings() { DeleteTree(L"Software\\Velmor"); }
+
+std::shared_ptr<void> FaultsTest::HoldTheFirstFile(const std::u16string& folder) {
+    const std::vector<platform::FolderEntry> listed = platform::FindFiles(folder + u"\\*.xml");
+    if (listed.empty()) return nullptr;
+    const std::u16string path = folder + u"\\" + listed.front().name;
+    const HANDLE file = ::CreateFileW(std::wstring(path.begin(), path.end()).c_str(), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << ::GetLastError();
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    return std::shared_ptr<void>(file, ::CloseHandle);
+}
 
 // The test drive S: is a memory file system where the run has one.
 std::u16string FaultsTest::FastFolder() { return OtherVolume().value_or(C()); }

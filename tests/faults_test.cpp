@@ -558,10 +558,26 @@ TEST_F(FaultsTest, AKilledRepairLeavesEveryInvoiceOldOrNewWithItsTime) {
     std::vector<std::u16string> args = CompanionWorld();
     args.push_back(mes);
 
+    // Each run starts while a scanner looks at its first file a moment, so
+    // that on Windows it reads ahead from there on. The look ends after
+    // lasting so long, or at the wait's end, whichever comes first.
+    const microseconds scannerLook = milliseconds(300);
+    auto waitLooked = [&](microseconds wait, std::shared_ptr<void> look) {
+        if (look) {
+            const microseconds looked = std::min(wait, scannerLook);
+            std::this_thread::sleep_for(looked);
+            look.reset();
+            wait -= looked;
+        }
+        std::this_thread::sleep_for(wait);
+    };
+
     // A whole run says how long a run takes, start included: the kills land in that span.
     const auto start = steady_clock::now();
     {
+        std::shared_ptr<void> look = HoldTheFirstFile(mes);
         Companion whole(args, Root() / "out", Root() / "err");
+        if (look) waitLooked(scannerLook, std::move(look));
         ASSERT_EQ(whole.Wait(), 0) << ReadFile(Root() / "err");
     }
     const long long span = duration_cast<microseconds>(steady_clock::now() - start).count();
@@ -570,8 +586,9 @@ TEST_F(FaultsTest, AKilledRepairLeavesEveryInvoiceOldOrNewWithItsTime) {
     int leftOver = 0;  // kills that left a temporary file
     for (int kill = 0; kill < kKillsToTry; ++kill) {
         MakeInvoices(mes, kInvoices);  // the old texts again; what a kill left beside them stays
+        std::shared_ptr<void> look = HoldTheFirstFile(mes);
         Companion companion(args, Root() / "out", Root() / "err");
-        std::this_thread::sleep_for(microseconds(delay(random)));
+        waitLooked(microseconds(delay(random)), std::move(look));
         companion.Kill();
         companion.Wait();
         int repaired = 0;

@@ -99,6 +99,12 @@ protected:
     // waits. Each backend has its own.
     std::u16string FastFolder();
 
+    // A scanner's look at the first file a batch of folder meets, which holds
+    // it from others until the answer goes. On Windows a batch whose first
+    // read waits for it reads the files after it ahead. Nothing on POSIX,
+    // which reads ahead from the first file anyway.
+    static std::shared_ptr<void> HoldTheFirstFile(const std::u16string& folder);
+
     struct Finished {
         int status;
         std::string out, err;
