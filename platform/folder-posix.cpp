@@ -271,6 +271,7 @@ struct Ahead {
     std::size_t file = 0;  // which of the files
     Stage stage = Stage::kLeft;
     std::string name;  // its host name, which the open reads
+    int fd = -1;
     // Still open, and locked, until the ring has closed it: its turn waits
     // for that, since the check may rewrite it.
     bool closing = false;
@@ -344,8 +345,8 @@ struct FolderReads::State {
             const int result = answer->second;
             switch (static_cast<Step>(answer->first & 3)) {
                 case kOpenStep:
-                    file.stage = Ahead::Stage::kLeft;
-                    if (result >= 0) Opened(file, Fd(result));
+                    file.fd = result;
+                    file.stage = result >= 0 ? Ahead::Stage::kOpening : Ahead::Stage::kLeft;
                     break;
                 case kReadStep:
                     file.stage = result >= 0 && static_cast<std::size_t>(result) == file.bytes.size() - 1
@@ -359,40 +360,12 @@ struct FolderReads::State {
         return true;
     }
 
-    // A file of the batch being opened, just opened: its status taken and
-    // locked as ReadAt does, then its read and close handed to the kernel at
-    // once, while the batch's other opens are still on their way. (A status
-    // in the ring would wait for a kernel thread.) Once the ring failed, the
-    // file is closed and left to its turn.
-    void Opened(Ahead& file, Fd open) {
-        // The lock, which another writer of ours would refuse, lasts until
-        // the ring closes the file.
-        if (failed || ::fstat(open.get(), &file.st) != 0 || !S_ISREG(file.st.st_mode) ||
-            static_cast<std::uint64_t>(file.st.st_size) >= room || ::flock(open.get(), LOCK_SH | LOCK_NB) != 0) {
-            return;
-        }
-        // One byte more, so that a file grown since its status tells.
-        const std::size_t size = static_cast<std::size_t>(file.st.st_size);
-        room -= size + 1;
-        file.bytes.resize(size + 1);
-        file.stage = Ahead::Stage::kReading;
-        std::vector<RingCall> calls;
-        calls.push_back(RingCall::Read(open.get(), file.bytes.data(), static_cast<unsigned>(size + 1)));
-        calls.back().next = RingCall::Next::kAlways;
-        calls.back().tag = Tag(file.file, kReadStep);
-        calls.push_back(RingCall::Close(open.Release()));
-        calls.back().tag = Tag(file.file, kCloseStep);
-        calls.back().aside = aside;
-        file.closing = true;
-        const std::size_t taken = ring->Hand(calls);
-        if (taken == calls.size()) return;
-        failed = true;
-        untaken.insert(untaken.end(), calls.begin() + static_cast<std::ptrdiff_t>(taken), calls.end());
-    }
-
-    // Opens the files from first on together; each one's read follows its
-    // open (Opened). A file that does not go as planned is read at its turn;
-    // a ring that fails is given up for the rest of the walk.
+    // Opens the files from first on together, takes the status of each and
+    // locks it as ReadAt does, then hands their reads and closes to the
+    // kernel, which makes them while the files before are handed over. (A
+    // status in the ring would wait for a kernel thread.) A file that does
+    // not go as planned is read at its turn; a ring that fails is given up
+    // for the rest of the folder.
     void Start(std::size_t first) {
         const std::size_t count = std::min<std::size_t>(kAhead, files.size() - first);
         std::vector<RingCall> calls;
@@ -400,47 +373,67 @@ struct FolderReads::State {
             Ahead& file = Slot(i);
             file.file = i;
             file.seen = seen;
+            file.fd = -1;
             file.closing = false;
+            file.stage = Ahead::Stage::kLeft;
             file.name = HostNameOf(i);
             file.stage = Ahead::Stage::kOpening;
             calls.push_back(RingCall::OpenAt(folder.fd(), file.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
             calls.back().tag = Tag(i, kOpenStep);
             calls.back().aside = aside;
+            // Until its answer comes, the file is not open.
+            file.fd = -1;
         }
         started = first + count;
-        room = kAheadBytes / 2;
-        failed = ring->Hand(calls) != calls.size();
+        const std::size_t opening = calls.size();
+        bool ok = ring->Hand(calls) == opening;
         // Each open answered, or never to be.
-        failed = !TakeUntil([&] {
-                     for (std::size_t i = first; i < first + count; ++i) {
-                         if (Slot(i).stage == Ahead::Stage::kOpening) return false;
-                     }
-                     return true;
-                 }) || failed;
-        if (!failed) return;
+        ok = TakeUntil([&] {
+                 for (std::size_t i = first; i < first + count; ++i) {
+                     if (Slot(i).stage == Ahead::Stage::kOpening && Slot(i).fd < 0) return false;
+                 }
+                 return true;
+             }) && ok;
+        calls.clear();
+        std::size_t room = kAheadBytes / 2;
+        for (std::size_t i = first; i < first + count; ++i) {
+            Ahead& file = Slot(i);
+            if (file.stage != Ahead::Stage::kOpening || file.fd < 0) continue;
+            Fd open(std::exchange(file.fd, -1));
+            file.stage = Ahead::Stage::kLeft;
+            // The lock, which another writer of ours would refuse, lasts
+            // until the ring closes the file.
+            if (!ok || ::fstat(open.get(), &file.st) != 0 || !S_ISREG(file.st.st_mode) ||
+                static_cast<std::uint64_t>(file.st.st_size) >= room || ::flock(open.get(), LOCK_SH | LOCK_NB) != 0) {
+                continue;
+            }
+            // One byte more, so that a file grown since its status tells.
+            const std::size_t size = static_cast<std::size_t>(file.st.st_size);
+            room -= size + 1;
+            file.bytes.resize(size + 1);
+            file.stage = Ahead::Stage::kReading;
+            calls.push_back(RingCall::Read(open.get(), file.bytes.data(), static_cast<unsigned>(size + 1)));
+            calls.back().next = RingCall::Next::kAlways;
+            calls.back().tag = Tag(i, kReadStep);
+            calls.push_back(RingCall::Close(open.Release()));
+            calls.back().tag = Tag(i, kCloseStep);
+            calls.back().aside = aside;
+            file.closing = true;
+        }
+        const std::size_t taken = ok ? ring->Hand(calls) : 0;
+        if (taken == calls.size()) return;
         // Those not taken: the file is read at its turn, and closed here once
         // whatever the kernel took of it is done.
         ring->Settle();
-        for (const RingCall& call : untaken) {
-            Ahead& file = Slot(static_cast<std::size_t>(call.tag >> 2));
-            if (call.kind == RingCall::Kind::kClose) {
-                ::close(call.fd);
-                file.closing = false;
+        for (std::size_t k = taken; k < calls.size(); ++k) {
+            if (calls[k].kind == RingCall::Kind::kClose) {
+                ::close(calls[k].fd);
+                Slot(static_cast<std::size_t>(calls[k].tag >> 2)).closing = false;
             }
-            if (call.kind == RingCall::Kind::kRead) file.stage = Ahead::Stage::kLeft;
-        }
-        untaken.clear();
-        for (std::size_t i = first; i < first + count; ++i) {
-            if (Slot(i).stage == Ahead::Stage::kOpening) Slot(i).stage = Ahead::Stage::kLeft;
+            if (calls[k].kind == RingCall::Kind::kRead) Slot(static_cast<std::size_t>(calls[k].tag >> 2)).stage = Ahead::Stage::kLeft;
         }
         ring.reset();
     }
-
-    // Of the batch being opened: the bytes it may still read ahead, whether
-    // the ring failed, and the calls it did not take.
-    std::size_t room = 0;
-    bool failed = false;
-    std::vector<RingCall> untaken;
 };
 
 FolderReads::FolderReads(const Folder& folder, std::span<const std::uint32_t> files)
