@@ -365,7 +365,7 @@ struct FolderReads::State {
     // kernel, which makes them while the files before are handed over. (A
     // status in the ring would wait for a kernel thread.) A file that does
     // not go as planned is read at its turn; a ring that fails is given up
-    // for the rest of the folder.
+    // for the rest of the walk.
     void Start(std::size_t first) {
         const std::size_t count = std::min<std::size_t>(kAhead, files.size() - first);
         std::vector<RingCall> calls;
@@ -373,16 +373,14 @@ struct FolderReads::State {
             Ahead& file = Slot(i);
             file.file = i;
             file.seen = seen;
+            // Until its answer comes, the file is not open.
             file.fd = -1;
             file.closing = false;
-            file.stage = Ahead::Stage::kLeft;
             file.name = HostNameOf(i);
             file.stage = Ahead::Stage::kOpening;
             calls.push_back(RingCall::OpenAt(folder.fd(), file.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
             calls.back().tag = Tag(i, kOpenStep);
             calls.back().aside = aside;
-            // Until its answer comes, the file is not open.
-            file.fd = -1;
         }
         started = first + count;
         const std::size_t opening = calls.size();
