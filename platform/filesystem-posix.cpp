@@ -179,8 +179,6 @@ void ListForWalk(int dir, const std::string& hostFolder, std::u16string_view mas
     std::optional<bool> trustTypes;
     // The kernel's records read straight, without a DIR's own status read.
     alignas(dirent64) char buffer[32u << 10];
-    // From the first entry, for a listing taken again.
-    if (::lseek(dir, 0, SEEK_SET) != 0) return;
     for (;;) {
         const ssize_t got = ::getdents64(dir, buffer, sizeof buffer);
         if (got <= 0) return;

@@ -201,6 +201,7 @@ struct Folder::Open {
     Names names;
     std::deque<std::uint64_t> entries;  // where each name is, its size, its flags
     std::vector<std::string> temporaries;  // names of a killed rewrite's temporaries
+    bool listed = false;                   // whether dir's listing was read
 };
 
 Folder::Folder(Walk& walk, std::u16string_view folder) : open_(std::make_unique<Open>(*walk.state_)) {
@@ -232,6 +233,8 @@ void Folder::List(std::u16string_view mask, bool subfolders) {
     open_->entries.clear();
     open_->temporaries.clear();
     if (!open_->dir.valid()) return;
+    // Taken again, from the first entry; a folder just opened is there.
+    if (std::exchange(open_->listed, true) && ::lseek(open_->fd(), 0, SEEK_SET) != 0) return;
     ListForWalk(open_->fd(), open_->host, mask, subfolders, [&](std::string_view name, const ListedEntry* entry) {
         if (AtomicFile::IsTemporaryName(name, kTemporaryStem)) open_->temporaries.emplace_back(name);
         if (!entry) return;
